@@ -1,0 +1,32 @@
+// The internal entry to a conversion, for the command-line tool, the tests
+// and the fuzzer. It converts exactly as fConvert does, but an internal error
+// comes back as a value instead of ending the process, together with where
+// the conversion stopped.
+#ifndef MARLOCK_CONVERSION_H
+#define MARLOCK_CONVERSION_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "InternalError.h"
+
+namespace marlock {
+
+struct ConversionReport {
+    unsigned result = 0;                  // a CONVERT_* code, when no internal error
+    std::optional<InternalError> error;   // set when an internal error stopped it
+    std::uint64_t recordOffset = 0;       // offset of the record being handled
+    std::uint8_t recordType = 0;          // its type byte (first byte for result 3)
+    std::string reason;                   // why for results 1, 2 and 3, in words
+};
+
+// Converts `source` into `destination`. The records 0xFF and 0x04 carry
+// `destination`; the bytes go to `outputPath` when it is given (a temporary
+// file that the caller renames into place), else to `destination`.
+ConversionReport convertFile(const std::string& source, const std::string& destination,
+                             const std::string& outputPath = std::string());
+
+} // namespace marlock
+
+#endif

@@ -1,0 +1,160 @@
+// CConverter: one conversion of one AOMF file into one OMF XA file. It holds
+// the record under construction, the two paths and the two files, and every
+// record handler is one of its operations (each in the source file of its
+// concern: RecordLoop, CodeRecord, Symbols, TypeDefinitions, Translations).
+#ifndef MARLOCK_CONVERTER_H
+#define MARLOCK_CONVERTER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "InputReader.h"
+#include "InternalError.h"
+#include "RecordWriter.h"
+
+// Record types of the AOMF input that the record loop knows.
+enum class AomfRecord : std::uint8_t {
+    Passed32 = 0x32,
+    Passed42 = 0x42,
+    Code = 0x66,
+    ScopeOpen = 0x70,
+    ScopeClose = 0x71,
+    Symbols = 0x72,
+    SymbolsAlso = 0x75,
+    TypeDefinition = 0x76,
+    Passed9A = 0x9A,
+    Passed9C = 0x9C,
+    ModuleStart = 0xC0,
+    FileStart = 0xC4,
+    ModuleEnd = 0xC6,
+    ModuleAttribute = 0xC8,
+};
+
+// Kinds of symbol records (0x72, 0x75).
+enum class SymbolKind : std::uint8_t {
+    Named0 = 0x00,    // entries with space, address, type and name
+    Named1 = 0x01,    // the same layout
+    Numbered = 0x03,  // pairs of a 16-bit number and an address
+};
+
+// Kinds of type definition records (0x76).
+enum class TypeDefinitionKind : std::uint8_t {
+    MemberList = 0x20,       // stores members for the next 0x23 or 0x25
+    SpaceTyped = 0x21,       // space, type and a size byte
+    ValueChain = 0x22,       // element type and a list of values
+    TypeWithMembers = 0x23,  // leading type and the stored members' types
+    NamedWithMembers = 0x25, // value, name and the stored members
+    TypeWithParameters = 0x26, // type and two parameter bytes
+};
+
+// Scope kinds of output record 0x0A.
+enum class ScopeKind : std::uint8_t {
+    ModuleStart = 0,
+    ScopeOpen = 1,
+    ScopeOpenZero = 2, // a scope named "0"
+    ModuleEnd = 3,
+    ScopeClose = 4,
+    ScopeCloseZero = 5,
+};
+
+namespace marlock {
+
+// State kept by the library as a whole rather than by one conversion. Each
+// conversion starts it afresh (resetLibraryState), so nothing of an earlier
+// conversion, finished or not, carries over into the next.
+struct MemberEntry {
+    std::uint32_t typeIndex; // translateType of the member's type code
+    std::uint32_t value;     // four input bytes, most significant first
+    std::string name;
+};
+
+// The AOMF type code that the current type definition record defines.
+extern std::uint32_t typeCounter;
+extern std::vector<MemberEntry> memberTable;
+extern std::uint32_t memberCount;
+
+void resetLibraryState();
+
+} // namespace marlock
+
+class CConverter {
+public:
+    // `destination` is the path written into the file header and end
+    // records; `outputPath` is the file actually written (the same unless a
+    // caller writes through a temporary file).
+    CConverter(std::string source, std::string destination, std::string outputPath);
+    CConverter(std::string source, std::string destination)
+        : CConverter(source, destination, destination) {}
+    ~CConverter();
+    CConverter(const CConverter&) = delete;
+    CConverter& operator=(const CConverter&) = delete;
+
+    unsigned convert();
+    unsigned openFiles();
+    unsigned checkStartByte();
+    void writeFileHeader();
+    void writeBanner();
+    void writeFileEnd();
+    // Writes what is buffered and closes the destination; false when any
+    // write to it failed.
+    bool closeOutput();
+
+    unsigned convertRecords();
+    void convertCodeRecord();
+    void convertSymbols();
+    void convertTypeDefinition();
+
+    static std::uint32_t translateType(std::uint32_t code);
+    static std::uint8_t translateSpace(std::uint32_t code);
+    static std::string translateSymbolName(const std::string& name);
+
+    // Where the conversion stopped, for diagnostics: the offset and type byte
+    // of the record being handled, and the system's reason for results 1
+    // and 2.
+    std::uint64_t recordOffset() const { return recordOffset_; }
+    std::uint8_t recordType() const { return recordType_; }
+    const std::string& failureReason() const { return failureReason_; }
+
+    COutputRecord record;
+    CInputReader input;
+    COutputStream output;
+
+private:
+    // Loop state: module and open scopes.
+    struct ModuleState {
+        std::string name;
+        std::uint8_t attribute = 1;
+        bool endWritten = false;
+        std::vector<std::string> openScopes;
+    };
+
+    void writeScopeRecord(ScopeKind kind, std::uint8_t attribute, const std::string& name);
+    std::uint8_t readModuleAttribute();
+    void convertModuleStart();
+    void convertModuleEnd();
+    void convertScopeOpen();
+    void convertScopeClose();
+
+    void convertNamedSymbols(std::uint8_t kind, std::uint32_t body);
+    void convertNumberedSymbols(std::uint32_t body);
+    void startSymbolRecord(std::uint8_t kind, std::uint8_t layout);
+
+    void beginTypeRecord(std::uint32_t number);
+    void readMemberList();
+    void convertSpaceTyped();
+    void convertValueChain();
+    void convertTypeWithMembers(std::uint32_t count);
+    void convertNamedWithMembers(std::uint32_t count);
+    void convertTypeWithParameters();
+
+    std::string source_;
+    std::string destination_;
+    std::string outputPath_;
+    ModuleState module_;
+    std::uint64_t recordOffset_ = 0;
+    std::uint8_t recordType_ = 0;
+    std::string failureReason_;
+};
+
+#endif

@@ -1,0 +1,40 @@
+#include "FileIdentity.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+
+namespace {
+bool identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
+    return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info);
+}
+} // namespace
+
+bool isSameFile(std::FILE* open, const std::string& path) {
+    BY_HANDLE_FILE_INFORMATION a, b;
+    if (!identify(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(open))), a))
+        return false;
+    HANDLE other = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    bool same = identify(other, b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    if (other != INVALID_HANDLE_VALUE)
+        CloseHandle(other);
+    return same;
+}
+
+bool isDirectory(std::FILE*) { return false; } // fopen refuses directories here
+#else
+#include <sys/stat.h>
+
+bool isSameFile(std::FILE* open, const std::string& path) {
+    struct stat a, b;
+    return fstat(fileno(open), &a) == 0 && stat(path.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool isDirectory(std::FILE* open) {
+    struct stat s;
+    return fstat(fileno(open), &s) == 0 && S_ISDIR(s.st_mode);
+}
+#endif

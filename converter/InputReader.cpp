@@ -1,0 +1,135 @@
+#include "InputReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "InternalError.h"
+
+using marlock::InternalError;
+
+CInputReader::CInputReader() : block_(new std::uint8_t[kBlockSize]) {}
+
+bool CInputReader::open(const std::string& path) {
+    file_.reset(std::fopen(path.c_str(), "rb"));
+    if (!file_)
+        return false;
+    // The reader keeps its own block buffer; a second one in stdio would
+    // only copy every byte once more.
+    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+    pos_ = length_ = 0;
+    blockStart_ = 0;
+    atEnd_ = failed_ = false;
+    return true;
+}
+
+void CInputReader::close() { file_.reset(); }
+
+bool CInputReader::refill() {
+    blockStart_ += length_;
+    pos_ = 0;
+    length_ = file_ ? std::fread(block_.get(), 1, kBlockSize, file_.get()) : 0;
+    return length_ > 0;
+}
+
+// The slow path of readByte: the block is used up.
+std::uint8_t CInputReader::readPastBlock() {
+    if (atEnd_ || failed_ || !file_)
+        marlock::fatalError(InternalError::FileReading);
+    if (refill())
+        return block_[pos_++];
+    // No byte left, or the file could not be read: this one read is
+    // tolerated and yields 0xFF.
+    atEnd_ = true;
+    return 0xFF;
+}
+
+std::uint8_t CInputReader::readByte() {
+    if (pos_ < length_ && !atEnd_ && !failed_)
+        return block_[pos_++];
+    return readPastBlock();
+}
+
+void CInputReader::readBytes(std::uint8_t* dest, std::size_t count) {
+    while (count > 0) {
+        if (pos_ < length_ && !atEnd_ && !failed_) {
+            std::size_t run = length_ - pos_ < count ? length_ - pos_ : count;
+            std::memcpy(dest, block_.get() + pos_, run);
+            pos_ += run;
+            dest += run;
+            count -= run;
+        } else {
+            *dest++ = readPastBlock();
+            --count;
+        }
+    }
+}
+
+void CInputReader::skipBytes(std::uint32_t count) {
+    // Skips inside the block move the position only; longer ones go
+    // through readByte once per block so that the end rule still holds.
+    while (count > 0) {
+        if (pos_ < length_ && !atEnd_ && !failed_) {
+            std::size_t run = length_ - pos_ < count ? length_ - pos_ : count;
+            pos_ += run;
+            count -= static_cast<std::uint32_t>(run);
+        } else {
+            readPastBlock();
+            --count;
+        }
+    }
+}
+
+std::uint8_t CInputReader::peekByte() {
+    std::uint64_t pos = tellInput();
+    std::uint8_t b = readByte();
+    seekInput(pos);
+    return b;
+}
+
+std::uint16_t CInputReader::readWordBE() {
+    std::uint16_t high = readByte();
+    return static_cast<std::uint16_t>(high << 8 | readByte());
+}
+
+std::uint16_t CInputReader::readWordLE() {
+    std::uint16_t low = readByte();
+    return static_cast<std::uint16_t>(low | readByte() << 8);
+}
+
+std::uint32_t CInputReader::readDwordBE() {
+    std::uint32_t high = readWordBE();
+    return high << 16 | readWordBE();
+}
+
+// A NUL among the characters ends the name for every later use (comparison,
+// copying, writing), so the name is cut there; the count byte still decides
+// how many bytes are consumed.
+std::string CInputReader::readName() { return readChars(readByte()); }
+
+std::string CInputReader::readChars(std::uint8_t count) {
+    char chars[255];
+    readBytes(reinterpret_cast<std::uint8_t*>(chars), count);
+    return std::string(chars, std::find(chars, chars + count, '\0'));
+}
+
+std::string CInputReader::readNameAfter12() {
+    skipDword();
+    skipDword();
+    skipDword();
+    return readName();
+}
+
+void CInputReader::skipBlock() { skipBytes(readWordLE()); }
+
+void CInputReader::seekInput(std::uint64_t pos) {
+    if (pos >= blockStart_ && pos <= blockStart_ + length_) {
+        pos_ = static_cast<std::size_t>(pos - blockStart_);
+        return;
+    }
+    if (!file_ || std::fseek(file_.get(), static_cast<long>(pos), SEEK_SET) != 0) {
+        failed_ = true;
+        return;
+    }
+    blockStart_ = pos;
+    pos_ = length_ = 0;
+}

@@ -1,0 +1,44 @@
+// Type codes and memory-space codes of the input become the type indices and
+// space codes of the output through two fixed tables; typeCounter numbers the
+// module's own type definitions so that each carries the index under which
+// the rest of the input refers to it.
+#include "Converter.h"
+
+namespace marlock {
+std::uint32_t typeCounter = 0x80;
+}
+
+namespace {
+constexpr std::int32_t kFatal = -1;
+
+// Predefined type codes 0x00 to 0x0B; every other code below 0x80 is fatal.
+constexpr std::int32_t kTypeIndex[] = {
+    0x0000, 0x000A, 0x0001, 0x0002, 0x0003, 0x0004,
+    0x0005, 0x0006, 0x0007, kFatal, kFatal, 0x0008,
+};
+
+// Space codes 0x00 to 0x14; every code above is fatal.
+constexpr std::int32_t kSpaceCode[] = {
+    0x00,   kFatal, 0x01,   0x01,   0x03,   0x00,   0x00,
+    0x01,   kFatal, kFatal, kFatal, kFatal, kFatal, kFatal,
+    0x20,   0x11,   kFatal, 0x04,   0x03,   0x06,   0x11,
+};
+} // namespace
+
+// The module's own types, codes 0x80 and up, are numbered downward from
+// 0xFFFF, so code 0x80 + k becomes 0xFFFF - k.
+std::uint32_t CConverter::translateType(std::uint32_t code) {
+    if (code >= 0x80)
+        return 0x1007F - code;
+    if (code >= std::size(kTypeIndex) || kTypeIndex[code] == kFatal)
+        marlock::fatalError(marlock::InternalError::TypeConversion);
+    return static_cast<std::uint32_t>(kTypeIndex[code]);
+}
+
+// Only the low byte of the space word names the space.
+std::uint8_t CConverter::translateSpace(std::uint32_t code) {
+    std::uint8_t space = static_cast<std::uint8_t>(code);
+    if (space >= std::size(kSpaceCode) || kSpaceCode[space] == kFatal)
+        marlock::fatalError(marlock::InternalError::SpaceTranslation);
+    return static_cast<std::uint8_t>(kSpaceCode[space]);
+}

@@ -1,0 +1,215 @@
+// Type definition record 0x76 becomes none, one or several output records
+// 0x20, by its kind:
+//
+//   input:  76 length(2, not used) kind body checksum
+//   output: 20 length(2) inner(1) 06 ownIndex(2) fields-of-the-kind checksum
+//
+// The record is read by its fields whatever its length field says. The own
+// index is 0x1007F - typeCounter, the same index translateType gives for the
+// type code this definition defines.
+#include "Converter.h"
+
+using marlock::InternalError;
+using marlock::MemberEntry;
+using marlock::memberCount;
+using marlock::memberTable;
+using marlock::typeCounter;
+
+namespace marlock {
+std::vector<MemberEntry> memberTable;
+std::uint32_t memberCount = 0;
+} // namespace marlock
+
+namespace {
+constexpr std::uint32_t kLastTypeCode = 0xFFFF; // own index 0x0080
+constexpr std::uint16_t kNoMemberList = 11;     // list code of kind 0x23
+constexpr std::uint32_t kChainSpread = 100;     // first number of a 0x22 chain above S
+
+std::uint32_t ownIndex(std::uint32_t number) { return 0x1007F - number; }
+} // namespace
+
+void CConverter::beginTypeRecord(std::uint32_t number) {
+    record.beginRecord(OmfRecord::TypeDefinition);
+    record.putByte(0x06);
+    record.putWordLE(ownIndex(number));
+}
+
+void CConverter::convertTypeDefinition() {
+    // Own indices run from 0xFFFF down to 0x0080; a module with more
+    // definitions than that cannot be numbered.
+    if (typeCounter > kLastTypeCode)
+        marlock::fatalError(InternalError::TypeDefinition);
+    input.skipWord();
+    switch (static_cast<TypeDefinitionKind>(input.readByte())) {
+    case TypeDefinitionKind::MemberList:
+        readMemberList();
+        break;
+    case TypeDefinitionKind::SpaceTyped:
+        convertSpaceTyped();
+        break;
+    case TypeDefinitionKind::ValueChain:
+        convertValueChain();
+        break;
+    case TypeDefinitionKind::TypeWithMembers:
+        convertTypeWithMembers(memberCount);
+        memberCount = 0;
+        break;
+    case TypeDefinitionKind::NamedWithMembers:
+        convertNamedWithMembers(memberCount);
+        memberCount = 0;
+        break;
+    case TypeDefinitionKind::TypeWithParameters:
+        convertTypeWithParameters();
+        break;
+    default:
+        marlock::fatalError(InternalError::TypeDefinition);
+    }
+}
+
+// Kind 0x20: count(2), then per member ignored(2) type(2) value(4) n name(n).
+// Writes nothing; the members wait for the next kind 0x23 or 0x25.
+void CConverter::readMemberList() {
+    const std::uint16_t count = input.readWordLE();
+    memberCount = 0; // the table and its count agree even if a member fails
+    memberTable.clear();
+    memberTable.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        input.skipWord();
+        MemberEntry member;
+        member.typeIndex = translateType(input.readWordLE());
+        member.value = input.readDwordBE();
+        member.name = input.readName();
+        memberTable.push_back(std::move(member));
+    }
+    memberCount = count;
+    input.skipByte();
+}
+
+// Kind 0x21: space(2) type(2) size(1) ignored(1)
+// Out: size 00 01 01 00 05 space size 00 typeIndex(2)
+void CConverter::convertSpaceTyped() {
+    const std::uint16_t space = input.readWordLE();
+    const std::uint16_t type = input.readWordLE();
+    const std::uint8_t size = input.readByte();
+    beginTypeRecord(typeCounter);
+    record.putByte(size);
+    record.putByte(0x00);
+    record.putByte(0x01);
+    record.putByte(0x01);
+    record.putByte(0x00);
+    record.putByte(0x05);
+    record.putByte(translateSpace(space));
+    record.putByte(size);
+    record.putByte(0x00);
+    record.putWordLE(translateType(type));
+    input.skipWord(); // the ignored byte and the checksum
+    record.endRecord(output);
+}
+
+// Kind 0x22: n(1) ignored(1) elementType(2) values(4 each, n of them)
+// Out, one record per value, the last value first:
+//   value's first two bytes, 06 01 00 02, index referred to(2)
+// The definition's own number S goes to the last record, which carries the
+// first value; the records before it get numbers from S + 100 falling, and
+// each refers to the one written before it, the first to the element type.
+void CConverter::convertValueChain() {
+    const std::uint32_t start = typeCounter;
+    const std::uint8_t count = input.readByte();
+    input.skipByte();
+    const std::uint16_t elementType = input.readWordLE();
+    std::uint32_t values[255];
+    for (std::uint32_t i = 0; i < count; ++i)
+        values[i] = input.readDwordBE();
+
+    if (count > 0) {
+        std::uint32_t number = count >= 2 ? start + kChainSpread : start;
+        std::uint32_t refersTo = translateType(elementType);
+        for (std::uint32_t k = 1; k <= count; ++k) {
+            if (k == count)
+                number = start;
+            else if (k > 1)
+                number -= count - k + 2;
+            const std::uint32_t value = values[count - k];
+            beginTypeRecord(number);
+            record.putByte(value >> 24);
+            record.putByte(value >> 16);
+            record.putByte(0x06);
+            record.putByte(0x01);
+            record.putByte(0x00);
+            record.putByte(0x02);
+            record.putWordLE(refersTo);
+            record.endRecord(output);
+            refersTo = ownIndex(number);
+        }
+    }
+    input.skipByte();
+}
+
+// Kind 0x23: leadingType(2) listCode(2)
+// Out: 00 00 05 count+1 00 02 typeIndex(2) 00, then unless the list code is
+// 11 each stored member's typeIndex(2) and name.
+void CConverter::convertTypeWithMembers(std::uint32_t count) {
+    if (count > 254) // count + 1 must fit its byte
+        marlock::fatalError(InternalError::TypeDefinition);
+    beginTypeRecord(typeCounter);
+    record.putWordLE(0);
+    record.putByte(0x05);
+    record.putByte(count + 1);
+    record.putByte(0x00);
+    record.putByte(0x02);
+    record.putWordLE(translateType(input.readWordLE()));
+    record.putByte(0x00);
+    if (input.readWordLE() != kNoMemberList) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            record.putWordLE(memberTable[i].typeIndex);
+            record.putName(memberTable[i].name);
+        }
+    }
+    input.skipByte();
+    record.endRecord(output);
+}
+
+// Kind 0x25: value(4) ignored(2) n name(n)
+// Out: value's first two bytes, 02 count, name, then per stored member
+// 04 typeIndex(2) value's first two bytes, name.
+void CConverter::convertNamedWithMembers(std::uint32_t count) {
+    if (count > 255)
+        marlock::fatalError(InternalError::TypeDefinition);
+    const std::uint32_t value = input.readDwordBE();
+    input.skipWord();
+    beginTypeRecord(typeCounter);
+    record.putByte(value >> 24);
+    record.putByte(value >> 16);
+    record.putByte(0x02);
+    record.putByte(count);
+    record.putName(input.readName());
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const MemberEntry& member = memberTable[i];
+        record.putByte(0x04);
+        record.putWordLE(member.typeIndex);
+        record.putByte(member.value >> 24);
+        record.putByte(member.value >> 16);
+        record.putName(member.name);
+    }
+    input.skipByte();
+    record.endRecord(output);
+}
+
+// Kind 0x26: type(2) first(1) second(1)
+// Out: 04 00 08 01 00 04 typeIndex(2) first second
+void CConverter::convertTypeWithParameters() {
+    const std::uint16_t type = input.readWordLE();
+    const std::uint8_t first = input.readByte();
+    const std::uint8_t second = input.readByte();
+    beginTypeRecord(typeCounter);
+    record.putWordLE(0x0004);
+    record.putByte(0x08);
+    record.putByte(0x01);
+    record.putByte(0x00);
+    record.putByte(0x04);
+    record.putWordLE(translateType(type));
+    record.putByte(first);
+    record.putByte(second);
+    input.skipByte();
+    record.endRecord(output);
+}
