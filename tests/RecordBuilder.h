@@ -53,7 +53,7 @@ inline Bytes moduleStart(const std::string& module) { return record(0xC0, name(m
 // First content byte '0' gives attribute 1, anything else attribute 2.
 inline Bytes moduleAttribute(std::uint8_t first) { return record(0xC8, {first, 0x00}); }
 // 0xC6 is taken to be exactly five bytes: type, length, two more.
-inline Bytes moduleEnd() { return {0xC6, 0x03, 0x00, 0x00, 0x37}; }
+inline Bytes moduleEnd() { return {0xC6, 0x02, 0x00, 0x00, 0x38}; }
 inline Bytes scopeOpen(const std::string& scope) {
     return record(0x70, cat({zeros(10), name(scope)}));
 }

@@ -1,0 +1,169 @@
+#include "ConvertCommand.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "Conversion.h"
+#include "Marlock.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#include <process.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace cli {
+namespace {
+
+std::string describe(const std::string& text, const char* value) {
+    return value && *value ? text + ": " + value : text;
+}
+
+// Why a conversion failed, in words a user understands.
+std::string failureMessage(const marlock::ConversionReport& r) {
+    std::ostringstream text;
+    if (r.error) {
+        text << marlock::internalErrorMessage(*r.error) << " (in the record at offset "
+             << r.recordOffset << ")";
+        return text.str();
+    }
+    switch (r.result) {
+    case CONVERT_CANNOT_OPEN_SOURCE:
+        return describe("cannot open source", r.reason.c_str());
+    case CONVERT_CANNOT_OPEN_DESTINATION:
+        return describe("cannot write destination", r.reason.c_str());
+    case CONVERT_NOT_AOMF:
+        return "not an AOMF file (" + r.reason + ")";
+    case CONVERT_UNHANDLED_RECORD: {
+        char type[8];
+        std::snprintf(type, sizeof type, "0x%02X", r.recordType);
+        text << "unhandled record type " << type << " at offset " << r.recordOffset;
+        return text.str();
+    }
+    }
+    return "conversion failed";
+}
+
+// A new, empty file beside `destination`, so that the finished output can be
+// renamed over it in one step. Returns an empty path when none can be made.
+std::string makeTemporary(const std::string& destination) {
+    fs::path dest(destination);
+    fs::path dir = dest.parent_path().empty() ? fs::path(".") : dest.parent_path();
+    std::string pattern = (dir / ("." + dest.filename().string() + ".XXXXXX")).string();
+#if defined(_WIN32)
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = pattern.substr(0, pattern.size() - 6) + std::to_string(_getpid()) +
+                           "-" + std::to_string(attempt);
+        if (std::FILE* f = std::fopen(name.c_str(), "wbx")) {
+            std::fclose(f);
+            return name;
+        }
+    }
+    return std::string();
+#else
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0)
+        return std::string();
+    // mkstemp makes the file private; the output gets the usual permissions.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    return std::string(name.data());
+#endif
+}
+
+std::string destinationFor(const std::string& input, const ConvertOptions& options) {
+    if (!options.output.empty())
+        return options.output;
+    std::string dest = defaultDestination(input);
+    if (!options.directory.empty())
+        return (fs::path(options.directory) / fs::path(dest).filename()).string();
+    return dest;
+}
+
+class Progress {
+public:
+    Progress(std::size_t total, const Reporter& report)
+        : total_(total),
+          shown_(total > 1 && report.verbosity != Verbosity::Quiet && isatty(fileno(stderr))) {}
+    ~Progress() {
+        if (shown_)
+            std::fprintf(stderr, "\r\033[K");
+    }
+    void step(std::size_t done, const std::string& file) {
+        if (shown_)
+            std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", done, total_, file.c_str());
+    }
+
+private:
+    std::size_t total_;
+    bool shown_;
+};
+
+// Converts one file; returns true on success.
+bool convertOne(const std::string& input, const ConvertOptions& options, const Reporter& report) {
+    const std::string destination = destinationFor(input, options);
+    const std::string temporary = makeTemporary(destination);
+    if (temporary.empty()) {
+        report.error(input, "cannot create a temporary file beside " + destination + ": " +
+                                std::strerror(errno));
+        return false;
+    }
+    const marlock::ConversionReport r = marlock::convertFile(input, destination, temporary);
+    std::error_code ignored;
+    if (!r.error && r.result == CONVERT_OK) {
+        fs::rename(temporary, destination, ignored);
+        if (ignored) {
+            report.error(input, "cannot write destination " + destination + ": " + ignored.message());
+            fs::remove(temporary, ignored);
+            return false;
+        }
+        report.info(input + " -> " + destination);
+        return true;
+    }
+    report.error(input, failureMessage(r));
+    // Only a conversion that wrote records has something worth keeping.
+    const bool wroteRecords = r.error || r.result == CONVERT_UNHANDLED_RECORD;
+    if (options.keepPartial && wroteRecords) {
+        fs::rename(temporary, destination, ignored);
+        if (!ignored) {
+            report.warning(input, "partial output kept in " + destination);
+            return false;
+        }
+    }
+    fs::remove(temporary, ignored);
+    return false;
+}
+
+} // namespace
+
+std::string defaultDestination(const std::string& source) {
+    const std::size_t nameStart = source.find_last_of("/\\") + 1; // npos + 1 == 0
+    const std::size_t dot = source.rfind('.');
+    if (dot == std::string::npos || dot < nameStart)
+        return source + ".abs";
+    return source.substr(0, dot) + ".abs";
+}
+
+int runConvert(const ConvertOptions& options, const Reporter& report) {
+    Progress progress(options.inputs.size(), report);
+    int status = 0;
+    for (std::size_t i = 0; i < options.inputs.size(); ++i) {
+        progress.step(i + 1, options.inputs[i]);
+        if (!convertOne(options.inputs[i], options, report))
+            status = 1;
+    }
+    return status;
+}
+
+} // namespace cli

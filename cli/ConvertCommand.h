@@ -1,0 +1,29 @@
+// `marlock convert`: converts each AOMF file to an OMF XA file, each on its
+// own, so that one bad file does not stop the others.
+#ifndef MARLOCK_CLI_CONVERT_COMMAND_H
+#define MARLOCK_CLI_CONVERT_COMMAND_H
+
+#include <string>
+#include <vector>
+
+#include "Report.h"
+
+namespace cli {
+
+struct ConvertOptions {
+    std::vector<std::string> inputs;
+    std::string output;    // -o: the output of a single input
+    std::string directory; // -d: where every output goes
+    bool keepPartial = false;
+};
+
+// The name the dialog program would choose: the source's path with its
+// extension (from the last '.' of the file name) replaced by ".abs".
+std::string defaultDestination(const std::string& source);
+
+// Returns the exit status: 0 when every input converted, 1 otherwise.
+int runConvert(const ConvertOptions& options, const Reporter& report);
+
+} // namespace cli
+
+#endif

@@ -1,0 +1,19 @@
+// `marlock dump`: prints every record of an AOMF or OMF XA file, recognised
+// by its first byte, one block per record with its decoded fields.
+#ifndef MARLOCK_CLI_DUMP_COMMAND_H
+#define MARLOCK_CLI_DUMP_COMMAND_H
+
+#include <ostream>
+#include <string>
+
+#include "Report.h"
+
+namespace cli {
+
+// Returns 0 when the file was dumped, 1 when it cannot be read or is in
+// neither format.
+int runDump(const std::string& path, std::ostream& out, const Reporter& report);
+
+} // namespace cli
+
+#endif
