@@ -33,6 +33,7 @@ private:
     bool ended_ = false; // the latest record is an end record
     bool seenEnd_ = false;
     bool reportedAfterEnd_ = false;
+    bool cutShort_ = false; // the file ends inside a record
     std::optional<std::string> headerPath_;
     bool moduleOpen_ = false;
     std::vector<std::string> openScopes_;
@@ -46,6 +47,7 @@ void Checker::record(const FramedRecord& r, std::size_t index) {
     }
     ended_ = false;
     if (r.truncated) {
+        cutShort_ = true;
         problem(r.offset, "the file ends inside a record of type " + hex(r.type));
         return;
     }
@@ -168,7 +170,9 @@ void Checker::checkContent(const FramedRecord& r) {
 }
 
 void Checker::finish(std::uint64_t size) {
-    if (!ended_)
+    // A file cut short has been reported as such; its missing end record
+    // is the same problem.
+    if (!ended_ && !cutShort_)
         problem(size, "the file does not end with an end record 0x04");
     if (moduleOpen_)
         problem(size, "the last module has no module end scope record");

@@ -115,8 +115,10 @@ bool convertOne(const std::string& input, const ConvertOptions& options, const R
     const std::string destination = destinationFor(input, options);
     const std::string temporary = makeTemporary(destination);
     if (temporary.empty()) {
-        report.error(input, "cannot create a temporary file beside " + destination + ": " +
-                                std::strerror(errno));
+        // The temporary file is ours; what the user needs to know is that
+        // the destination's directory cannot be written.
+        const int why = errno;
+        report.error(input, "cannot write destination " + destination + ": " + std::strerror(why));
         return false;
     }
     const marlock::ConversionReport r = marlock::convertFile(input, destination, temporary);

@@ -43,6 +43,14 @@ const char* scopeKindName(std::uint8_t kind) {
     return kind < 6 ? names[kind] : "unknown kind";
 }
 
+// The bytes left in the record, consumed and shown as hex. The count is taken
+// before the bytes, since the order in which call arguments are evaluated is
+// not fixed.
+std::string restAsHex(ByteCursor& c, std::size_t limit = 16) {
+    const std::size_t count = c.left();
+    return hexBytes(c.take(count, "the rest of the record"), count, limit);
+}
+
 void showCode(ByteCursor& c, std::ostream& out) {
     const std::size_t count = c.left();
     out << "    " << count << " code byte" << (count == 1 ? "" : "s") << ": "
@@ -182,12 +190,12 @@ void dumpAomfContent(const FramedRecord& r, ByteCursor& c, std::ostream& out, Ao
         break;
     default:
         if (c.left() > 0)
-            out << "    content: " << hexBytes(c.take(c.left(), "content"), c.left()) << "\n";
+            out << "    content: " << restAsHex(c) << "\n";
         return;
     }
     if (c.left() > 0)
         out << "    " << c.left() << " byte" << (c.left() == 1 ? "" : "s")
-            << " after the fields: " << hexBytes(c.take(c.left(), ""), c.left()) << "\n";
+            << " after the fields: " << restAsHex(c) << "\n";
 }
 
 void dumpOmfTypeDefinition(ByteCursor& c, std::ostream& out) {
@@ -197,7 +205,7 @@ void dumpOmfTypeDefinition(ByteCursor& c, std::ostream& out) {
     out << "    inner length " << unsigned(inner) << "  opening " << hex(opening)
         << "  own index " << hex(own, 4) << "\n";
     if (c.left() > 0)
-        out << "    fields: " << hexBytes(c.take(c.left(), ""), c.left(), 32) << "\n";
+        out << "    fields: " << restAsHex(c, 32) << "\n";
 }
 
 void dumpOmfSymbols(ByteCursor& c, std::ostream& out) {
@@ -262,7 +270,7 @@ void dumpOmfContent(const FramedRecord& r, ByteCursor& c, std::ostream& out) {
     }
     if (c.left() > 0)
         out << "    " << c.left() << " byte" << (c.left() == 1 ? "" : "s")
-            << " after the fields: " << hexBytes(c.take(c.left(), ""), c.left()) << "\n";
+            << " after the fields: " << restAsHex(c) << "\n";
 }
 
 void showRaw(const FramedRecord& r, const std::string& reason, std::ostream& out) {

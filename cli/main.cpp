@@ -65,6 +65,13 @@ int main(int argc, char** argv) {
         if (!convert.output.empty() && convert.inputs.size() != 1)
             throw CLI::ValidationError("-o names the output of a single input; use -d for several");
     } catch (const CLI::ParseError& e) {
+        // A mistyped command word leaves no subcommand; saying which words
+        // were not understood helps more than "A subcommand is required".
+        if (e.get_exit_code() != 0 && app.get_subcommands().empty() && !app.remaining().empty()) {
+            // The message joins the words back to front; this list is reversed.
+            app.exit(CLI::ExtrasError(app.remaining_for_passthrough()));
+            return kUsageError;
+        }
         const int status = app.exit(e);
         return status == 0 ? 0 : kUsageError;
     }

@@ -116,4 +116,39 @@ inline Bytes typeWithParameters(std::uint16_t type, std::uint8_t first, std::uin
 
 } // namespace aomf
 
+// Builds OMF XA records, for the tests of the tools that read such files
+// (dump, check). Unlike AOMF, the checksum is the plain sum of the bytes
+// before it.
+namespace omf {
+
+using aomf::Bytes;
+
+// type, length = content + checksum (low byte first), content, checksum.
+inline Bytes record(std::uint8_t type, const Bytes& content) {
+    const std::size_t length = content.size() + 1;
+    Bytes r = aomf::cat({aomf::byte(type), aomf::wordLE(std::uint16_t(length)), content});
+    std::uint8_t sum = 0;
+    for (std::uint8_t b : r)
+        sum = std::uint8_t(sum + b);
+    r.push_back(sum);
+    return r;
+}
+
+inline Bytes fileHeader(const std::string& path) {
+    return record(0xFF, aomf::cat({{0x01, 0x01}, aomf::name(path)}));
+}
+inline Bytes fileEnd(const std::string& path) { return record(0x04, aomf::name(path)); }
+// Kinds: 0 module start, 1 scope open, 3 module end, 4 scope close.
+inline Bytes scope(std::uint8_t kind, const std::string& scopeName, std::uint8_t attribute = 1) {
+    return record(0x0A, aomf::cat({{0x02, kind, attribute}, aomf::name(scopeName)}));
+}
+// Record 0x20 with its inner length byte right: the count of the bytes
+// after it, checksum excluded.
+inline Bytes typeDefinition(std::uint16_t ownIndex, const Bytes& fields) {
+    const Bytes after = aomf::cat({{0x06}, aomf::wordLE(ownIndex), fields});
+    return record(0x20, aomf::cat({aomf::byte(std::uint8_t(after.size())), after}));
+}
+
+} // namespace omf
+
 #endif
