@@ -153,7 +153,7 @@ void CConverter::writeFileEnd() {
 bool CConverter::closeOutput() {
     if (output.close())
         return true;
-    failureReason_ = std::string("cannot write destination: ") + std::strerror(output.error());
+    failureReason_ = std::strerror(output.error());
     return false;
 }
 
