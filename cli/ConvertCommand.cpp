@@ -111,8 +111,25 @@ private:
 };
 
 // Converts one file; returns true on success.
+// A destination that exists but is no regular file (a device, a pipe) is
+// written in place: renaming a file over it would replace the device itself.
+bool convertInPlace(const std::string& input, const std::string& destination,
+                    const Reporter& report) {
+    const marlock::ConversionReport r = marlock::convertFile(input, destination);
+    if (r.error || r.result != CONVERT_OK) {
+        report.error(input, failureMessage(r));
+        return false;
+    }
+    report.info(input + " -> " + destination);
+    return true;
+}
+
 bool convertOne(const std::string& input, const ConvertOptions& options, const Reporter& report) {
     const std::string destination = destinationFor(input, options);
+    std::error_code unknown;
+    const fs::file_status existing = fs::status(destination, unknown);
+    if (fs::exists(existing) && !fs::is_regular_file(existing) && !fs::is_directory(existing))
+        return convertInPlace(input, destination, report);
     const std::string temporary = makeTemporary(destination);
     if (temporary.empty()) {
         // The temporary file is ours; what the user needs to know is that

@@ -326,6 +326,21 @@ TEST_F(MarlockTool, ReportsADestinationThatCannotBeWritten) {
     EXPECT_TRUE(fs::is_empty(dir_.file("out/t.abs")));
 }
 
+// A device is written in place: renaming a finished file over it would
+// replace the device itself.
+TEST_F(MarlockTool, WritesADeviceDestinationInPlace) {
+    put("t.aof", goodInput());
+    const Outcome full = run("convert t.aof -o /dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "marlock: t.aof: cannot write destination: No space left on device\n");
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+
+    const Outcome null = run("convert t.aof -o /dev/null");
+    EXPECT_EQ(null.status, 0) << null.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(listing(), (Names{"t.aof"}));
+}
+
 // Whatever the spelling, a destination that is the source is refused before
 // anything is written, and the source keeps its bytes.
 TEST_F(MarlockTool, NeverWritesOverTheSource) {
