@@ -1,0 +1,10 @@
+#include "MainApp.h"
+
+BOOL CMainApp::InitInstance() {
+    CMainDlg dlg;
+    dlg.setConverter(convert_);
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return FALSE;
+}

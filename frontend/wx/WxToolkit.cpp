@@ -1,0 +1,495 @@
+#include "WxToolkit.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/dialog.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
+#include <wx/html/helpctrl.h>
+#include <wx/html/htmlwin.h>
+#include <wx/icon.h>
+#include <wx/iconbndl.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/popupwin.h>
+#include <wx/settings.h>
+#include <wx/statbmp.h>
+#include <wx/sysopt.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "Framework.h"
+#include "MessagePresenter.h"
+#include "Resource.h"
+#include "Resources.h"
+
+wxString toWx(const CString& text) { return wxString(text.c_str(), *wxConvFileName); }
+
+CString fromWx(const wxString& text) {
+    const wxCharBuffer bytes = text.mb_str(*wxConvFileName);
+    return bytes.data() ? CString(bytes.data()) : CString();
+}
+
+// --- the dialog window -----------------------------------------------------
+
+namespace {
+// A push button whose label fits the template's size even where the theme
+// pads buttons more than the template allows for (the 12 x 12 "..." buttons).
+class TemplateButton : public wxButton {
+public:
+    TemplateButton(wxWindow* parent, int id, const wxString& label, wxPoint pos, wxSize size)
+        : wxButton(parent, id, label, pos, size) {
+#ifdef __WXGTK3__
+        GTKApplyCssStyle("* { padding: 0; min-width: 0; min-height: 0; }");
+#endif
+    }
+};
+} // namespace
+
+// A dialog built from a template. Every user action is handed to the
+// CDialog it shows; the window itself decides nothing.
+class TemplateDialog : public wxDialog {
+public:
+    TemplateDialog(wxWindow* parent, const DialogTemplate& tmpl, CDialog& logic,
+                   WxToolkit& toolkit)
+        : logic_(logic), toolkit_(toolkit) {
+        // The template's font does not exist here; the system's dialog font
+        // takes its place, and dialog units follow it.
+        long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
+        if (tmpl.style & kHelpButton)
+            SetExtraStyle(wxDIALOG_EX_CONTEXTHELP);
+        Create(parent, wxID_ANY, wxString::FromUTF8(tmpl.caption), wxDefaultPosition,
+               wxDefaultSize, style);
+        SetEscapeId(wxID_NONE); // Escape and closing are handled below, as IDCANCEL
+
+        for (std::size_t i = 0; i < tmpl.controlCount; ++i)
+            createControl(tmpl.controls[i]);
+        SetClientSize(ConvertDialogToPixels(wxSize(tmpl.cx, tmpl.cy)));
+
+        Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { logic_.OnCommand(templateIdOf(e)); });
+        Bind(wxEVT_TEXT, [this](wxCommandEvent& e) { logic_.OnEditChange(templateIdOf(e)); });
+        Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { logic_.OnCommand(IDCANCEL); });
+        Bind(wxEVT_CHAR_HOOK, &TemplateDialog::onCharHook, this);
+        Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) { contextMenu(kDialogItself, e); });
+        Bind(wxEVT_PAINT, &TemplateDialog::onPaint, this);
+    }
+
+    CDialog& logic() const { return logic_; }
+
+    wxWindow* control(int id) const {
+        if (id == kDialogItself)
+            return const_cast<TemplateDialog*>(this);
+        for (const Control& c : controls_)
+            if (c.id == id)
+                return c.window;
+        return nullptr;
+    }
+
+private:
+    void createControl(const ControlTemplate& c) {
+        const wxPoint pos = ConvertDialogToPixels(wxPoint(c.x, c.y));
+        const wxSize size = ConvertDialogToPixels(wxSize(c.cx, c.cy));
+        const wxString text = wxString::FromUTF8(c.text);
+        // wxWidgets takes ids below 32767 only (the help button's is 57670),
+        // so every control gets an id of its own and keeps the template's
+        // beside it.
+        const int id = wxID_ANY;
+        wxWindow* w = nullptr;
+        switch (c.kind) {
+        case ControlKind::DefaultButton:
+        case ControlKind::Button: {
+            auto* button = new TemplateButton(this, id, text, pos, size);
+            if (c.kind == ControlKind::DefaultButton)
+                button->SetDefault();
+            w = button;
+            break;
+        }
+        case ControlKind::Label: {
+            auto* label = new wxStaticText(this, id, wxString(), pos, size,
+                                           wxALIGN_LEFT | wxST_NO_AUTORESIZE);
+            if (c.style & kNoPrefix)
+                label->SetLabelText(text);
+            else
+                label->SetLabel(text);
+            w = label;
+            break;
+        }
+        case ControlKind::Edit:
+            // No wxTE_PROCESS_ENTER: Enter presses the default button.
+            w = new wxTextCtrl(this, id, text, pos, size, wxBORDER_SUNKEN);
+            break;
+        case ControlKind::Icon: {
+            wxIcon icon;
+            if (const IconResource* res = findIconResource(c.iconId))
+                icon = wxIcon(res->images[0].xpm); // the 32-pixel image, as the system shows icons
+            w = new wxStaticBitmap(this, id, icon, pos);
+            break;
+        }
+        }
+        const int templateId = c.id;
+        w->Bind(wxEVT_RIGHT_DOWN, [this, templateId](wxMouseEvent& e) { contextMenu(templateId, e); });
+        controls_.push_back({templateId, w});
+    }
+
+    // The template id of a control, or of the control a native part belongs to.
+    int controlIdOf(wxWindow* w) const {
+        for (const Control& c : controls_)
+            if (c.window == w || (w && w->GetParent() == c.window))
+                return c.id;
+        return kDialogItself;
+    }
+    int templateIdOf(const wxCommandEvent& e) const {
+        return controlIdOf(static_cast<wxWindow*>(e.GetEventObject()));
+    }
+
+    void onCharHook(wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_ESCAPE && e.GetModifiers() == wxMOD_NONE) {
+            // Escape closes an open help pop-up first, as a help window takes
+            // the key before its dialog.
+            if (!toolkit_.dismissHelpPopup())
+                logic_.OnCommand(IDCANCEL);
+            return;
+        }
+        // The window system raises no help request for F1 here, so the key
+        // itself is the request, about the control that has the focus.
+        if (e.GetKeyCode() == WXK_F1 && e.GetModifiers() == wxMOD_NONE) {
+            HELPINFO info;
+            info.iContextType = HELPINFO_WINDOW;
+            info.iCtrlId = controlIdOf(wxWindow::FindFocus());
+            info.hItemHandle = info.iCtrlId;
+            const wxPoint mouse = wxGetMousePosition();
+            info.MousePos = {mouse.x, mouse.y};
+            logic_.OnHelpInfo(info);
+            return;
+        }
+        e.Skip();
+    }
+
+    // Not skipped, so that an edit box shows no menu of its own.
+    void contextMenu(int id, wxMouseEvent& e) {
+        wxWindow* w = static_cast<wxWindow*>(e.GetEventObject());
+        const wxPoint screen = w->ClientToScreen(e.GetPosition());
+        logic_.OnContextMenu(id, {screen.x, screen.y});
+    }
+
+    void onPaint(wxPaintEvent&) {
+        wxPaintDC dc(this);
+        toolkit_.setPaintDC(&dc);
+        logic_.OnPaint();
+        toolkit_.setPaintDC(nullptr);
+    }
+
+    CDialog& logic_;
+    WxToolkit& toolkit_;
+    struct Control {
+        int id; // the template's
+        wxWindow* window;
+    };
+    std::vector<Control> controls_;
+};
+
+// A control's help topic, shown beside it until the next click elsewhere.
+class HelpPopup : public wxPopupTransientWindow {
+public:
+    HelpPopup(wxWindow* parent, const wxString& page, HelpPopup*& current)
+        : wxPopupTransientWindow(parent, wxBORDER_SIMPLE), current_(current) {
+        current_ = this;
+        auto* html = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition,
+                                      parent->FromDIP(wxSize(320, 140)), wxHW_SCROLLBAR_AUTO);
+        html->LoadPage(page);
+        SetClientSize(html->GetSize());
+    }
+
+    void close() {
+        Dismiss();
+        OnDismiss();
+    }
+
+protected:
+    void OnDismiss() override {
+        if (current_ == this)
+            current_ = nullptr;
+        CallAfter([this] { Destroy(); });
+    }
+
+private:
+    HelpPopup*& current_;
+};
+
+namespace {
+
+long messageStyle(unsigned type) {
+    long style = wxCENTRE;
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: style |= wxOK | wxCANCEL; break;
+    case MB_YESNO: style |= wxYES_NO; break;
+    case MB_YESNOCANCEL: style |= wxYES_NO | wxCANCEL; break;
+    default: style |= wxOK; break;
+    }
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: style |= wxICON_ERROR; break;
+    case MB_ICONQUESTION: style |= wxICON_QUESTION; break;
+    case MB_ICONEXCLAMATION: style |= wxICON_EXCLAMATION; break;
+    case MB_ICONINFORMATION: style |= wxICON_INFORMATION; break;
+    default: style |= wxICON_NONE; break;
+    }
+    return style;
+}
+
+int resultId(int wxResult) {
+    switch (wxResult) {
+    case wxID_OK: return IDOK;
+    case wxID_YES: return 6;
+    case wxID_NO: return 7;
+    default: return IDCANCEL;
+    }
+}
+
+// The help context of `window` in a table of (control id, context) pairs
+// ended by zeros; 0 when it has none.
+std::uint32_t contextOf(const std::uint32_t* table, int window) {
+    for (; table[0] != 0 || table[1] != 0; table += 2)
+        if (static_cast<int>(table[0]) == window)
+            return table[1];
+    return 0;
+}
+
+} // namespace
+
+// --- the toolkit -----------------------------------------------------------
+
+WxToolkit::WxToolkit() = default;
+
+bool WxToolkit::dismissHelpPopup() {
+    if (!popup_)
+        return false;
+    popup_->close();
+    return true;
+}
+WxToolkit::~WxToolkit() = default;
+
+wxWindow* WxToolkit::owner() const { return top(); }
+
+wxWindow* WxToolkit::control(int controlId) const {
+    return top() ? top()->control(controlId) : nullptr;
+}
+
+int WxToolkit::runModal(CDialog& dialog) {
+    const DialogTemplate* tmpl = findDialogTemplate(dialog.templateId());
+    if (!tmpl)
+        return -1;
+    wxWindow* parent = owner();
+    auto* window = new TemplateDialog(parent, *tmpl, dialog, *this);
+    running_.push_back(window);
+    dialog.OnInitDialog();
+    if (parent)
+        window->CentreOnParent();
+    else
+        window->CentreOnScreen();
+    // The first control of the tab order starts with the focus.
+    if (const wxWindowList& children = window->GetChildren(); !children.empty())
+        children.front()->SetFocus();
+    const int result = window->ShowModal();
+    dialog.OnDestroy();
+    running_.pop_back();
+    window->Destroy();
+    return result;
+}
+
+void WxToolkit::endDialog(CDialog& dialog, int result) {
+    for (TemplateDialog* window : running_)
+        if (&window->logic() == &dialog && window->IsModal())
+            window->EndModal(result);
+}
+
+bool WxToolkit::chooseFile(const FileOpenRequest& request, CString& path) {
+    // GTK's open chooser accepts existing files only, so OFN_FILEMUSTEXIST
+    // holds by itself and a typed name gets no default extension.
+    long style = wxFD_OPEN;
+    if (request.flags & OFN_FILEMUSTEXIST)
+        style |= wxFD_FILE_MUST_EXIST;
+    const wxString title = request.title.IsEmpty() ? wxString("Open") : toWx(request.title);
+    wxFileDialog dialog(owner(), title, wxString(), wxString(), toWx(request.filter), style);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    path = fromWx(dialog.GetPath());
+    return true;
+}
+
+bool WxToolkit::chooseFolder(const FolderRequest& request, CString& path) {
+    wxDirDialog dialog(owner(), toWx(request.title), wxString(),
+                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty())
+        return false;
+    path = fromWx(dialog.GetPath());
+    return true;
+}
+
+int WxToolkit::messageBox(const CString& text, const CString& caption, unsigned type) {
+    if (messageObserver_)
+        messageObserver_(text, caption, type);
+    wxMessageDialog dialog(owner(), toWx(text), toWx(caption), messageStyle(type));
+    return resultId(dialog.ShowModal());
+}
+
+CString WxToolkit::windowText(int controlId) {
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(control(controlId)))
+        return fromWx(edit->GetValue());
+    return CString();
+}
+
+void WxToolkit::setWindowText(int controlId, const CString& text) {
+    // ChangeValue raises no change event: a write by the program is not a
+    // change by the user.
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(control(controlId)))
+        edit->ChangeValue(toWx(text));
+}
+
+void WxToolkit::limitText(int, int) {
+    // GTK's own length limit would cut a longer path set by the program,
+    // which must be shown whole; and every typed change is undone at once, so
+    // the boxes never hold typed text that a limit could refuse.
+}
+
+void WxToolkit::focusAndSelectAll(int controlId) {
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(control(controlId))) {
+        edit->SetFocus();
+        edit->SelectAll();
+    }
+}
+
+bool WxToolkit::openHelpBook(const CString& helpFile) {
+    if (help_ && helpBook_ == helpFile)
+        return true;
+    help_.reset();
+    helpBook_.Empty();
+    const wxString path = toWx(helpFile);
+    if (!wxFileExists(path))
+        return false;
+    // The book is a zip archive whatever its name; its project file inside
+    // names the contents, whose ID parameters are the context numbers.
+    wxFileSystem fs;
+    const wxString project = fs.FindFirst(wxFileSystem::FileNameToURL(path) + "#zip:*.hhp", wxFILE);
+    if (project.empty())
+        return false;
+    auto help = std::make_unique<wxHtmlHelpController>(
+        wxHF_DEFAULT_STYLE | wxHF_DIALOG | wxHF_MODAL, owner());
+    if (!help->AddBook(project))
+        return false;
+    help_ = std::move(help);
+    helpBook_ = helpFile;
+    return true;
+}
+
+void WxToolkit::showHelpPopup(int context, wxWindow* near) {
+    const wxString page = help_->GetHelpData()->FindPageById(context);
+    if (page.empty() || !owner())
+        return;
+    dismissHelpPopup();
+    auto* popup = new HelpPopup(owner(), page, popup_);
+    if (near && near != owner())
+        popup->Position(near->GetScreenPosition(), wxSize(0, near->GetSize().y));
+    else
+        popup->Position(wxGetMousePosition(), wxSize(0, 0));
+    popup->Popup();
+}
+
+bool WxToolkit::winHelp(const CString& helpFile, unsigned command, std::uintptr_t data,
+                        int window) {
+    switch (command) {
+    case HELP_QUIT:
+        if (help_)
+            help_->Quit();
+        help_.reset();
+        helpBook_.Empty();
+        return true;
+    case HELP_CONTEXT:
+        if (!openHelpBook(helpFile))
+            return false;
+        help_->SetParentWindow(owner());
+        return help_->Display(static_cast<int>(data));
+    case HELP_WM_HELP:
+    case HELP_CONTEXTMENU: {
+        const std::uint32_t context = contextOf(reinterpret_cast<const std::uint32_t*>(data), window);
+        if (context == 0)
+            return true;
+        if (!openHelpBook(helpFile))
+            return false;
+        if (command == HELP_CONTEXTMENU) {
+            wxMenu menu;
+            menu.Append(1, "&What's This?");
+            if (!owner() || owner()->GetPopupMenuSelectionFromUser(menu) != 1)
+                return true;
+        }
+        showHelpPopup(static_cast<int>(context), control(window));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+IconHandle WxToolkit::loadIcon(unsigned iconId) {
+    const IconResource* res = findIconResource(iconId);
+    if (!res)
+        return 0;
+    icons_.push_back(std::make_unique<wxIcon>(res->images[0].xpm));
+    return icons_.size();
+}
+
+void WxToolkit::setIcons(IconHandle big, IconHandle small) {
+    if (!top())
+        return;
+    wxIconBundle bundle;
+    for (IconHandle h : {big, small})
+        if (h != 0 && h <= icons_.size())
+            bundle.AddIcon(*icons_[h - 1]);
+    top()->SetIcons(bundle);
+}
+
+// The window manager offers no system menu that a program could add to.
+bool WxToolkit::hasSystemMenu() { return false; }
+
+bool WxToolkit::isIconic() { return top() && top()->IsIconized(); }
+
+void WxToolkit::eraseIconBackground() {
+    if (paintDC_) {
+        paintDC_->SetBackground(top()->GetBackgroundColour());
+        paintDC_->Clear();
+    }
+}
+
+Point WxToolkit::clientSize() {
+    const wxSize size = top() ? top()->GetClientSize() : wxSize();
+    return {size.x, size.y};
+}
+
+Point WxToolkit::iconSize() {
+    const int x = wxSystemSettings::GetMetric(wxSYS_ICON_X, top());
+    const int y = wxSystemSettings::GetMetric(wxSYS_ICON_Y, top());
+    return {x > 0 ? x : 32, y > 0 ? y : 32};
+}
+
+void WxToolkit::drawIcon(IconHandle icon, int x, int y) {
+    if (paintDC_ && icon != 0 && icon <= icons_.size())
+        paintDC_->DrawIcon(*icons_[icon - 1], x, y);
+}
+
+void installMessageBoxPresenter() {
+    platform::setMessagePresenter([](const char* text) {
+        if (AfxGetApp())
+            AfxMessageBox(text, MB_OK);
+        else
+            wxMessageBox(wxString(text, wxConvLibc), wxTheApp ? wxTheApp->GetAppName() : wxString(),
+                         wxOK | wxICON_EXCLAMATION);
+    });
+}
+
+void prepareHelpFileSystem() {
+    wxSystemOptions::SetOption("filesys.no-mimetypesmanager", 1);
+    wxFileSystem::AddHandler(new wxArchiveFSHandler);
+}

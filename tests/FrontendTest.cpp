@@ -1,0 +1,616 @@
+// The dialog program's logic, driven through a scripted fake toolkit: the
+// path rules, every state change of the main dialog, the message per result,
+// the data exchange with its length check, the help routing, and the shell.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AboutDlg.h"
+#include "MainApp.h"
+#include "MainDlg.h"
+#include "PathSplit.h"
+
+namespace {
+
+struct Message {
+    std::string text;
+    std::string caption;
+    unsigned type;
+};
+
+struct HelpCall {
+    std::string file;
+    unsigned command;
+    std::uintptr_t data;
+    int window;
+};
+
+// Records what the dialogs ask of the screen and answers from a script.
+class FakeToolkit : public Toolkit {
+public:
+    // Answers of the choosers; nullopt cancels.
+    std::optional<std::string> file;
+    std::optional<std::string> folder;
+    // What runs while a dialog of a template id is open.
+    std::map<unsigned, std::function<void(CDialog&)>> whileOpen;
+    bool helpSucceeds = true;
+    bool iconic = false;
+    Point client{36, 36};
+
+    std::vector<Message> messages;
+    std::vector<FileOpenRequest> fileRequests;
+    std::vector<FolderRequest> folderRequests;
+    std::map<int, std::string> boxes;
+    std::map<int, int> limits;
+    std::vector<int> focused;
+    std::vector<HelpCall> help;
+    std::vector<unsigned> dialogsRun;
+    std::vector<std::pair<unsigned, std::string>> systemMenu;
+    std::vector<unsigned> defaultSysCommands;
+    std::vector<IconHandle> icons;
+    std::optional<Point> drawnAt;
+    int defaultPaints = 0;
+
+    int runModal(CDialog& dialog) override {
+        dialogsRun.push_back(dialog.templateId());
+        ended_.push_back(std::nullopt);
+        dialog.OnInitDialog();
+        if (auto script = whileOpen.find(dialog.templateId()); script != whileOpen.end())
+            script->second(dialog);
+        dialog.OnDestroy();
+        const int result = ended_.back().value_or(-1);
+        ended_.pop_back();
+        return result;
+    }
+    void endDialog(CDialog&, int result) override {
+        if (!ended_.empty() && !ended_.back())
+            ended_.back() = result;
+    }
+    bool chooseFile(const FileOpenRequest& request, CString& path) override {
+        fileRequests.push_back(request);
+        if (file)
+            path = *file;
+        return file.has_value();
+    }
+    bool chooseFolder(const FolderRequest& request, CString& path) override {
+        folderRequests.push_back(request);
+        if (folder)
+            path = *folder;
+        return folder.has_value();
+    }
+    int messageBox(const CString& text, const CString& caption, unsigned type) override {
+        messages.push_back({text.str(), caption.str(), type});
+        return IDOK;
+    }
+    CString windowText(int id) override { return boxes[id]; }
+    void setWindowText(int id, const CString& text) override { boxes[id] = text.str(); }
+    void limitText(int id, int maxChars) override { limits[id] = maxChars; }
+    void focusAndSelectAll(int id) override { focused.push_back(id); }
+    bool winHelp(const CString& helpFile, unsigned command, std::uintptr_t data,
+                 int window) override {
+        help.push_back({helpFile.str(), command, data, window});
+        return helpSucceeds;
+    }
+    IconHandle loadIcon(unsigned id) override { return id; }
+    void setIcons(IconHandle big, IconHandle small) override { icons = {big, small}; }
+    bool hasSystemMenu() override { return true; }
+    void appendSystemMenuSeparator() override { systemMenu.push_back({0, ""}); }
+    void appendSystemMenuItem(unsigned id, const CString& text) override {
+        systemMenu.push_back({id, text.str()});
+    }
+    void defaultSysCommand(unsigned id, std::intptr_t) override { defaultSysCommands.push_back(id); }
+    bool isIconic() override { return iconic; }
+    void eraseIconBackground() override {}
+    Point clientSize() override { return client; }
+    Point iconSize() override { return {32, 32}; }
+    void drawIcon(IconHandle, int x, int y) override { drawnAt = Point{x, y}; }
+    void defaultPaint() override { ++defaultPaints; }
+
+private:
+    std::vector<std::optional<int>> ended_;
+};
+
+// The conversion as the dialog sees it: the paths it was given and a chosen
+// result.
+struct FakeConversion {
+    static inline unsigned result = CONVERT_OK;
+    static inline std::vector<std::pair<std::string, std::string>> calls;
+    static unsigned convert(CString source, CString destination) {
+        calls.push_back({source.str(), destination.str()});
+        return result;
+    }
+};
+
+const char* const kProgram = "C:\\Tools\\Tolvane.EXE";
+const char* const kHelpFile = "C:\\Tools\\Tolvane.HLP";
+
+class MainDlgTest : public ::testing::Test {
+protected:
+    MainDlgTest() {
+        FakeConversion::result = CONVERT_OK;
+        FakeConversion::calls.clear();
+        dlg.setConverter(FakeConversion::convert);
+    }
+
+    void chooseSource(const std::string& path) {
+        tk.file = path;
+        dlg.OnBrowseSource();
+    }
+    void chooseFolder(const std::string& path) {
+        tk.folder = path;
+        dlg.OnBrowseDestination();
+    }
+    std::vector<std::string> paths() const {
+        return {dlg.m_strDestName.str(), dlg.m_strChosenFile.str(), dlg.m_strSource.str(),
+                dlg.m_strDestination.str()};
+    }
+
+    FakeToolkit tk;
+    CMainApp app{tk, kProgram};
+    CMainDlg dlg;
+};
+
+// --- path split and program names ------------------------------------------
+
+struct SplitCase {
+    const char* path;
+    const char* drive;
+    const char* directory;
+    const char* name;
+    const char* extension;
+};
+
+TEST(PathSplitTest, SplitsLikeTheRunTime) {
+    const SplitCase cases[] = {
+        {"C:\\work\\blink.old.aof", "C:", "\\work\\", "blink.old", ".aof"},
+        {"D:\\a.b\\prog", "D:", "\\a.b\\", "prog", ""}, // the only dot is in the directory
+        {"C:\\x\\.aof", "C:", "\\x\\", "", ".aof"},
+        {"\\\\server\\share\\x.aof", "", "\\\\server\\share\\", "x", ".aof"},
+        {"/home/u/a.b/c.d.aof", "", "/home/u/a.b/", "c.d", ".aof"},
+        {"a/b\\c", "", "a/b\\", "c", ""}, // both separators count
+        {"C:name.ext", "C:", "", "name", ".ext"},
+        {"x.", "", "", "x", "."},
+        {"", "", "", "", ""},
+        {"C", "", "", "C", ""},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        const PathParts parts = splitPath(c.path);
+        EXPECT_EQ(parts.drive.str(), c.drive);
+        EXPECT_EQ(parts.directory.str(), c.directory);
+        EXPECT_EQ(parts.name.str(), c.name);
+        EXPECT_EQ(parts.extension.str(), c.extension);
+    }
+}
+
+TEST(PathSplitTest, CutsEachPartTo255Bytes) {
+    const std::string longDir = "\\" + std::string(300, 'd') + "\\";
+    const PathParts parts = splitPath(CString("C:" + longDir + std::string(300, 'n') + ".e"));
+    EXPECT_EQ(parts.directory.str(), longDir.substr(0, 255));
+    EXPECT_EQ(parts.name.str(), std::string(255, 'n'));
+    EXPECT_EQ(parts.extension.str(), ".e");
+}
+
+TEST(ProgramNamesTest, HelpFileAndApplicationName) {
+    const struct {
+        const char* program;
+        const char* helpFile;
+        const char* appName;
+    } cases[] = {
+        {"C:\\Tools\\Tolvane.EXE", "C:\\Tools\\Tolvane.HLP", "Tolvane"},
+        {"/usr/local/bin/Tolvane", "/usr/local/bin/Tolvane.HLP", "Tolvane"},
+        {"/opt/x.y/Tolvane", "/opt/x.y/Tolvane.HLP", "Tolvane"}, // a dot in a directory stays
+        {"/opt/Tolvane.bin", "/opt/Tolvane.HLP", "Tolvane"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(helpFilePathFor(c.program).str(), c.helpFile);
+        EXPECT_EQ(appNameFor(c.program).str(), c.appName);
+    }
+}
+
+// --- choosing the source ---------------------------------------------------
+
+TEST_F(MainDlgTest, ChoosingASourceSetsBothPathsInItsDirectory) {
+    const struct {
+        const char* chosen;
+        const char* destName;
+        const char* destination;
+    } cases[] = {
+        {"C:\\work\\blink.old.aof", "blink.old.abs", "C:\\work\\blink.old.abs"},
+        {"D:\\a.b\\prog", "prog.abs", "D:\\a.b\\prog.abs"},
+        {"C:\\work\\.aof", ".abs", "C:\\work\\.abs"},
+        {"\\\\server\\share\\x.aof", "x.abs", "\\\\server\\share\\x.abs"},
+        {"/home/u/blink.aof", "blink.abs", "/home/u/blink.abs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        chooseSource(c.chosen);
+        EXPECT_EQ(paths(), (std::vector<std::string>{c.destName, c.chosen, c.chosen, c.destination}));
+        EXPECT_EQ(tk.boxes[IDC_SOURCE], c.chosen);
+        EXPECT_EQ(tk.boxes[IDC_DESTINATION], c.destination);
+    }
+    EXPECT_TRUE(tk.messages.empty());
+}
+
+TEST_F(MainDlgTest, FileChooserSettings) {
+    chooseSource("C:\\a.aof");
+    ASSERT_EQ(tk.fileRequests.size(), 1u);
+    EXPECT_EQ(tk.fileRequests[0].defaultExtension.str(), "aof");
+    EXPECT_EQ(tk.fileRequests[0].filter.str(), "Raisonance XA(*.aof)|*.aof");
+    EXPECT_EQ(tk.fileRequests[0].flags, 0x1000u);
+    EXPECT_TRUE(tk.fileRequests[0].title.IsEmpty());
+}
+
+TEST_F(MainDlgTest, CancelledFileChooserChangesNothing) {
+    tk.file.reset();
+    dlg.OnBrowseSource();
+    EXPECT_EQ(paths(), (std::vector<std::string>{"", "", "", ""}));
+
+    chooseSource("C:\\work\\blink.aof");
+    chooseFolder("E:\\out");
+    const std::vector<std::string> before = paths();
+    tk.file.reset();
+    dlg.OnBrowseSource();
+    EXPECT_EQ(paths(), before);
+    EXPECT_EQ(tk.boxes[IDC_DESTINATION], "E:\\out\\blink.abs");
+    EXPECT_TRUE(tk.messages.empty());
+}
+
+// --- choosing the destination folder ---------------------------------------
+
+TEST_F(MainDlgTest, FolderMovesOnlyTheDestination) {
+    const struct {
+        const char* folder;
+        const char* destination;
+    } cases[] = {
+        {"E:\\", "E:\\prog.abs"}, // a drive root: no doubled separator
+        {"E:\\out", "E:\\out\\prog.abs"},
+        {"\\\\server\\share\\out", "\\\\server\\share\\out\\prog.abs"},
+        {"/tmp/out", "/tmp/out/prog.abs"}, // POSIX folders are joined with '/'
+        {"/", "/prog.abs"},
+        {"/ab", "/ab/prog.abs"},
+    };
+    chooseSource("D:\\a.b\\prog");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        chooseFolder(c.folder);
+        EXPECT_EQ(paths(), (std::vector<std::string>{"prog.abs", "D:\\a.b\\prog", "D:\\a.b\\prog",
+                                                     c.destination}));
+        EXPECT_EQ(tk.boxes[IDC_DESTINATION], c.destination);
+    }
+    ASSERT_FALSE(tk.folderRequests.empty());
+    EXPECT_EQ(tk.folderRequests[0].title.str(), "Directory Name: ");
+    EXPECT_EQ(tk.folderRequests[0].flags, 0x11u);
+    EXPECT_TRUE(tk.messages.empty());
+}
+
+TEST_F(MainDlgTest, NewSourceAfterAFolderPutsTheDestinationBesideIt) {
+    chooseSource("C:\\work\\blink.aof");
+    chooseFolder("E:\\out");
+    chooseSource("F:\\src\\other.aof");
+    EXPECT_EQ(dlg.m_strDestination.str(), "F:\\src\\other.abs");
+}
+
+TEST_F(MainDlgTest, CancelledFolderChooserChangesNothing) {
+    chooseSource("C:\\work\\blink.aof");
+    const std::vector<std::string> before = paths();
+    tk.folder.reset();
+    dlg.OnBrowseDestination();
+    EXPECT_EQ(paths(), before);
+    EXPECT_TRUE(tk.messages.empty());
+}
+
+TEST_F(MainDlgTest, DestinationButtonBeforeASourceIsRefused) {
+    tk.folder = "E:\\out";
+    dlg.OnCommand(IDC_BROWSE_DESTINATION);
+    EXPECT_TRUE(tk.folderRequests.empty());
+    ASSERT_EQ(tk.messages.size(), 1u);
+    EXPECT_EQ(tk.messages[0].text, "Choose the file that you want to convert!");
+    EXPECT_EQ(tk.messages[0].type, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(tk.messages[0].caption, "Tolvane");
+    EXPECT_EQ(paths(), (std::vector<std::string>{"", "", "", ""}));
+}
+
+// --- typed changes and the data exchange -----------------------------------
+
+TEST_F(MainDlgTest, TypedChangeIsUndoneAtOnce) {
+    dlg.OnInitDialog();
+    tk.boxes[IDC_SOURCE] = "typed";
+    dlg.OnEditChange(IDC_SOURCE);
+    EXPECT_EQ(tk.boxes[IDC_SOURCE], "");
+
+    chooseSource("C:\\work\\blink.aof");
+    for (int box : {IDC_SOURCE, IDC_DESTINATION}) {
+        tk.boxes[box] = "C:\\work\\blink.ao"; // a character deleted
+        dlg.OnEditChange(box);
+    }
+    EXPECT_EQ(tk.boxes[IDC_SOURCE], "C:\\work\\blink.aof");
+    EXPECT_EQ(tk.boxes[IDC_DESTINATION], "C:\\work\\blink.abs");
+    EXPECT_EQ(dlg.m_strSource.str(), "C:\\work\\blink.aof");
+    EXPECT_EQ(dlg.m_strDestination.str(), "C:\\work\\blink.abs");
+}
+
+TEST_F(MainDlgTest, BoxesStartEmptyAndLimitedTo256) {
+    tk.boxes[IDC_SOURCE] = "left over";
+    dlg.OnInitDialog();
+    EXPECT_EQ(tk.boxes[IDC_SOURCE], "");
+    EXPECT_EQ(tk.boxes[IDC_DESTINATION], "");
+    EXPECT_EQ(tk.limits[IDC_SOURCE], 256);
+    EXPECT_EQ(tk.limits[IDC_DESTINATION], 256);
+}
+
+TEST_F(MainDlgTest, OverlongSourceShowsTheLengthMessageAndStillConverts) {
+    // "C:\" (3) + 248 + "\x.aof" (6): 257 characters.
+    const std::string path = "C:\\" + std::string(248, 'd') + "\\x.aof";
+    ASSERT_EQ(path.size(), 257u);
+    chooseSource(path);
+
+    ASSERT_EQ(tk.messages.size(), 1u);
+    EXPECT_EQ(tk.messages[0].text, "Please enter no more than 256 characters.");
+    EXPECT_EQ(tk.messages[0].type, MB_ICONEXCLAMATION);
+    EXPECT_EQ(tk.focused, std::vector<int>{IDC_SOURCE});
+    EXPECT_EQ(dlg.m_strSource.str(), path);
+    EXPECT_EQ(tk.boxes[IDC_SOURCE], path); // shown whole
+
+    dlg.OnCommand(IDC_CONVERT);
+    ASSERT_EQ(FakeConversion::calls.size(), 1u);
+    EXPECT_EQ(FakeConversion::calls[0].first, path);
+    EXPECT_EQ(FakeConversion::calls[0].second, path.substr(0, 253) + ".abs");
+}
+
+TEST_F(MainDlgTest, SourceOfExactly256CharactersPasses) {
+    const std::string path = "C:\\" + std::string(247, 'd') + "\\x.aof";
+    ASSERT_EQ(path.size(), 256u);
+    chooseSource(path);
+    EXPECT_TRUE(tk.messages.empty());
+    EXPECT_TRUE(tk.focused.empty());
+}
+
+TEST_F(MainDlgTest, OverlongTextInABoxStopsTheReadBackThere) {
+    chooseSource("C:\\work\\blink.aof");
+    tk.boxes[IDC_SOURCE] = std::string(257, 's');
+    tk.boxes[IDC_DESTINATION] = "changed";
+    CString before = dlg.m_strDestination;
+    EXPECT_FALSE(dlg.UpdateData(TRUE));
+    EXPECT_EQ(dlg.m_strSource.str(), std::string(257, 's'));
+    EXPECT_EQ(dlg.m_strDestination, before); // not read after the failure
+    EXPECT_EQ(tk.focused, std::vector<int>{IDC_SOURCE});
+}
+
+// --- converting ------------------------------------------------------------
+
+TEST_F(MainDlgTest, ConvertWithoutASourceIsRefused) {
+    dlg.OnCommand(IDC_CONVERT);
+    EXPECT_TRUE(FakeConversion::calls.empty());
+    ASSERT_EQ(tk.messages.size(), 1u);
+    EXPECT_EQ(tk.messages[0].text, "You must choose the file.Please, press the button for it.");
+    EXPECT_EQ(tk.messages[0].type, MB_OK | MB_ICONEXCLAMATION);
+}
+
+TEST_F(MainDlgTest, MessagePerResult) {
+    const struct {
+        unsigned result;
+        const char* text;
+        unsigned type;
+    } cases[] = {
+        {0, "The convertion completed successfully!", MB_OK | MB_ICONINFORMATION},
+        {1, "Can't open C:\\work\\blink.aof file!", MB_OK | MB_ICONEXCLAMATION},
+        {2, "Can't open E:\\out\\blink.abs file!", MB_OK | MB_ICONEXCLAMATION},
+        {3, "File format error!", MB_OK | MB_ICONEXCLAMATION},
+        {4, "File format error!", MB_OK | MB_ICONEXCLAMATION},
+        {5, "Error!Please call support!", MB_OK | MB_ICONEXCLAMATION},
+        {0x80000000u, "Error!Please call support!", MB_OK | MB_ICONEXCLAMATION},
+        {0xFFFFFFFFu, "Error!Please call support!", MB_OK | MB_ICONEXCLAMATION},
+    };
+    chooseSource("C:\\work\\blink.aof");
+    chooseFolder("E:\\out");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        tk.messages.clear();
+        FakeConversion::calls.clear();
+        FakeConversion::result = c.result;
+        dlg.OnCommand(IDC_CONVERT);
+        ASSERT_EQ(FakeConversion::calls.size(), 1u);
+        EXPECT_EQ(FakeConversion::calls[0],
+                  std::make_pair(std::string("C:\\work\\blink.aof"), std::string("E:\\out\\blink.abs")));
+        ASSERT_EQ(tk.messages.size(), 1u);
+        EXPECT_EQ(tk.messages[0].text, c.text);
+        EXPECT_EQ(tk.messages[0].type, c.type);
+        EXPECT_EQ(tk.messages[0].caption, "Tolvane");
+        EXPECT_EQ(dlg.m_strSource.str(), "C:\\work\\blink.aof"); // ready to convert again
+    }
+}
+
+// --- help ------------------------------------------------------------------
+
+TEST(HelpIdTableTest, PairsControlsWithContextsAndEndsWithZeros) {
+    const std::pair<int, std::uint32_t> expected[] = {
+        {1002, 2}, {1003, 3}, {1004, 4}, {1005, 5}, {1001, 6}, {1000, 7}, {57670, 8}, {2, 9}, {0, 0},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(helpIdTable[2 * i], std::uint32_t(expected[i].first));
+        EXPECT_EQ(helpIdTable[2 * i + 1], expected[i].second);
+    }
+}
+
+TEST_F(MainDlgTest, HelpRequestsOnControlsGoToTheEngineWithTheTable) {
+    HELPINFO onControl;
+    onControl.iContextType = HELPINFO_WINDOW;
+    onControl.iCtrlId = IDC_SOURCE;
+    onControl.hItemHandle = IDC_SOURCE;
+    EXPECT_TRUE(dlg.OnHelpInfo(onControl));
+    HELPINFO onMenu = onControl;
+    onMenu.iContextType = HELPINFO_MENUITEM;
+    tk.helpSucceeds = false; // the engine's result is not looked at
+    EXPECT_TRUE(dlg.OnHelpInfo(onMenu));
+    dlg.OnContextMenu(IDC_CONVERT, {10, 20});
+    dlg.OnContextMenu(kNoWindow, {0, 0});
+
+    const auto table = reinterpret_cast<std::uintptr_t>(helpIdTable);
+    ASSERT_EQ(tk.help.size(), 3u);
+    EXPECT_EQ(tk.help[0].file, kHelpFile);
+    EXPECT_EQ(tk.help[0].command, 0x0Cu);
+    EXPECT_EQ(tk.help[0].data, table);
+    EXPECT_EQ(tk.help[0].window, IDC_SOURCE);
+    EXPECT_EQ(tk.help[1].command, 0x0Au);
+    EXPECT_EQ(tk.help[1].window, IDC_CONVERT);
+    EXPECT_EQ(tk.help[2].window, kNoWindow);
+    EXPECT_TRUE(tk.messages.empty());
+}
+
+// --- the application shell -------------------------------------------------
+
+class ShellTest : public ::testing::Test {
+protected:
+    FakeToolkit tk;
+    CMainApp app{tk, kProgram};
+};
+
+TEST_F(ShellTest, InitInstanceRunsTheMainDialogOnceAndReturnsFalse) {
+    tk.whileOpen[IDD_MAIN] = [&](CDialog& dlg) {
+        EXPECT_EQ(app.m_pMainWnd, &dlg);
+        dlg.OnCommand(IDCANCEL); // Exit, Escape or closing the window
+    };
+    EXPECT_EQ(app.InitInstance(), FALSE);
+    EXPECT_EQ(tk.dialogsRun, std::vector<unsigned>{IDD_MAIN});
+    EXPECT_EQ(app.m_pszAppName.str(), "Tolvane");
+    EXPECT_EQ(app.m_pszHelpFilePath.str(), kHelpFile);
+}
+
+TEST_F(ShellTest, InitDialogAddsTheAboutEntryAndTheIcons) {
+    app.InitInstance();
+    EXPECT_EQ(tk.systemMenu, (std::vector<std::pair<unsigned, std::string>>{
+                                 {0, ""}, {0x10, "&About Tolvane..."}}));
+    EXPECT_EQ(tk.icons, (std::vector<IconHandle>{IDI_MAIN, IDI_MAIN}));
+}
+
+TEST_F(ShellTest, ClosingLetsGoOfTheHelpFile) {
+    app.InitInstance();
+    ASSERT_EQ(tk.help.size(), 1u);
+    EXPECT_EQ(tk.help[0].command, 0x02u);
+    EXPECT_EQ(tk.help[0].data, 0u);
+    EXPECT_EQ(tk.help[0].file, kHelpFile);
+    EXPECT_TRUE(tk.messages.empty());
+
+    tk.help.clear();
+    tk.helpSucceeds = false;
+    app.InitInstance();
+    ASSERT_EQ(tk.messages.size(), 1u);
+    EXPECT_EQ(tk.messages[0].text, "Failed to launch help.");
+}
+
+TEST_F(ShellTest, SystemCommandsWithIdInTheAboutRangeOpenTheAboutBox) {
+    for (unsigned id : {0x0Fu, 0x10u, 0x11u, 0x17u, 0x1Fu, 0x20u, 0xF060u, 0x110u}) {
+        SCOPED_TRACE(id);
+        tk.dialogsRun.clear();
+        tk.defaultSysCommands.clear();
+        tk.whileOpen[IDD_MAIN] = [id](CDialog& dlg) { dlg.OnSysCommand(id, 0); };
+        app.InitInstance();
+        const bool opensAbout = id >= 0x10 && id <= 0x1F;
+        const std::vector<unsigned> run = opensAbout ? std::vector<unsigned>{IDD_MAIN, IDD_ABOUTBOX}
+                                                     : std::vector<unsigned>{IDD_MAIN};
+        EXPECT_EQ(tk.dialogsRun, run);
+        const std::vector<unsigned> passedOn = opensAbout ? std::vector<unsigned>{} : std::vector<unsigned>{id};
+        EXPECT_EQ(tk.defaultSysCommands, passedOn);
+    }
+}
+
+TEST_F(ShellTest, AboutButtonOpensTheBoxWhichClosesEitherWay) {
+    for (int button : {IDOK, IDCANCEL}) {
+        tk.dialogsRun.clear();
+        int aboutResult = 0;
+        tk.whileOpen[IDD_ABOUTBOX] = [button](CDialog& about) { about.OnCommand(button); };
+        tk.whileOpen[IDD_MAIN] = [&](CDialog&) {
+            CAboutDlg about;
+            aboutResult = about.DoModal();
+        };
+        app.InitInstance();
+        EXPECT_EQ(aboutResult, button);
+        tk.whileOpen[IDD_MAIN] = [](CDialog& dlg) { dlg.OnCommand(IDC_ABOUT); };
+        app.InitInstance();
+        EXPECT_EQ(tk.dialogsRun, (std::vector<unsigned>{IDD_MAIN, IDD_ABOUTBOX, IDD_MAIN, IDD_ABOUTBOX}));
+    }
+}
+
+TEST_F(ShellTest, HelpButtonAndF1InTheAboutBoxShowTheirDialogsTopics) {
+    HELPINFO f1;
+    f1.hItemHandle = IDOK;
+    tk.whileOpen[IDD_ABOUTBOX] = [&](CDialog& about) { about.OnHelpInfo(f1); };
+    tk.whileOpen[IDD_MAIN] = [](CDialog& dlg) {
+        dlg.OnCommand(ID_HELP);
+        dlg.OnCommand(IDC_ABOUT);
+    };
+    app.InitInstance();
+    ASSERT_EQ(tk.help.size(), 3u); // then HELP_QUIT
+    EXPECT_EQ(tk.help[0].command, 0x01u);
+    EXPECT_EQ(tk.help[0].data, 0x20066u);
+    EXPECT_EQ(tk.help[0].file, kHelpFile);
+    EXPECT_EQ(tk.help[1].command, 0x01u);
+    EXPECT_EQ(tk.help[1].data, 0x20064u);
+    EXPECT_TRUE(tk.messages.empty());
+}
+
+TEST_F(ShellTest, HelpButtonWithoutAHelpBookSaysSo) {
+    tk.helpSucceeds = false;
+    tk.whileOpen[IDD_MAIN] = [&](CDialog& dlg) {
+        dlg.OnCommand(ID_HELP);
+        ASSERT_EQ(tk.messages.size(), 1u);
+        EXPECT_EQ(tk.messages[0].text, "Failed to launch help.");
+        EXPECT_EQ(tk.messages[0].type, MB_OK | MB_ICONEXCLAMATION);
+    };
+    app.InitInstance();
+}
+
+TEST(IconPositionTest, CentresWithTruncatingDivision) {
+    const struct {
+        int width;
+        int x;
+    } cases[] = {{36, 2}, {30, 0}, {29, -1}, {32, 0}, {100, 34}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(iconPosition({c.width, c.width}, {32, 32}).x, c.x);
+        EXPECT_EQ(iconPosition({c.width, c.width}, {32, 32}).y, c.x);
+    }
+}
+
+TEST_F(MainDlgTest, PaintsTheIconOnlyWhileMinimised) {
+    tk.client = {29, 36};
+    dlg.OnPaint();
+    EXPECT_FALSE(tk.drawnAt);
+    EXPECT_EQ(tk.defaultPaints, 1);
+
+    tk.iconic = true;
+    dlg.OnPaint();
+    ASSERT_TRUE(tk.drawnAt);
+    EXPECT_EQ(tk.drawnAt->x, -1);
+    EXPECT_EQ(tk.drawnAt->y, 2);
+    EXPECT_EQ(dlg.OnQueryDragIcon(), IconHandle(IDI_MAIN));
+}
+
+TEST_F(MainDlgTest, MessageBoxAddsTheExclamationOnlyWhereTheFrameworkDoes) {
+    const struct {
+        unsigned asked;
+        unsigned shown;
+    } cases[] = {
+        {MB_OK, MB_OK | MB_ICONEXCLAMATION},
+        {MB_OKCANCEL, MB_OKCANCEL | MB_ICONEXCLAMATION},
+        {MB_YESNO, MB_YESNO | MB_ICONEXCLAMATION},
+        {MB_YESNOCANCEL, MB_YESNOCANCEL | MB_ICONEXCLAMATION},
+        {MB_RETRYCANCEL, MB_RETRYCANCEL},
+        {MB_ABORTRETRYIGNORE, MB_ABORTRETRYIGNORE},
+        {MB_OK | MB_ICONINFORMATION, MB_OK | MB_ICONINFORMATION},
+    };
+    for (const auto& c : cases) {
+        tk.messages.clear();
+        AfxMessageBox("x", c.asked);
+        ASSERT_EQ(tk.messages.size(), 1u);
+        EXPECT_EQ(tk.messages[0].type, c.shown) << c.asked;
+    }
+}
+
+} // namespace
