@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "InputReader.h"
@@ -66,11 +67,15 @@ namespace marlock {
 struct MemberEntry {
     std::uint32_t typeIndex; // translateType of the member's type code
     std::uint32_t value;     // four input bytes, most significant first
-    std::string name;
+    std::uint8_t nameLength;
+    char name[256];          // up to 255 characters and a NUL
 };
 
 // The AOMF type code that the current type definition record defines.
 extern std::uint32_t typeCounter;
+// Its first memberCount entries are the stored members. A member list
+// reuses the entries of earlier lists and adds entries only when it is
+// longer than all of them, so that reading one seldom allocates.
 extern std::vector<MemberEntry> memberTable;
 extern std::uint32_t memberCount;
 
@@ -108,6 +113,10 @@ public:
     static std::uint32_t translateType(std::uint32_t code);
     static std::uint8_t translateSpace(std::uint32_t code);
     static std::string translateSymbolName(const std::string& name);
+    // The same rule in place, without a copy: on `length` characters at
+    // `name`, which has room for one more character before it. Returns the
+    // output name, which starts at name or one character before it.
+    static std::string_view translateSymbolName(char* name, std::size_t length);
 
     // Where the conversion stopped, for diagnostics: the offset and type byte
     // of the record being handled, and the system's reason for results 1

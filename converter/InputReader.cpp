@@ -1,13 +1,12 @@
 #include "InputReader.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "InternalError.h"
 
 using marlock::InternalError;
 
-CInputReader::CInputReader() : block_(new std::uint8_t[kBlockSize]) {}
+CInputReader::CInputReader() = default;
 
 bool CInputReader::open(const std::string& path) {
     file_.reset(std::fopen(path.c_str(), "rb"));
@@ -27,7 +26,7 @@ void CInputReader::close() { file_.reset(); }
 bool CInputReader::refill() {
     blockStart_ += length_;
     pos_ = 0;
-    length_ = file_ ? std::fread(block_.get(), 1, kBlockSize, file_.get()) : 0;
+    length_ = file_ ? std::fread(block_, 1, kBlockSize, file_.get()) : 0;
     return length_ > 0;
 }
 
@@ -43,17 +42,13 @@ std::uint8_t CInputReader::readPastBlock() {
     return 0xFF;
 }
 
-std::uint8_t CInputReader::readByte() {
-    if (pos_ < length_ && !atEnd_ && !failed_)
-        return block_[pos_++];
-    return readPastBlock();
-}
-
-void CInputReader::readBytes(std::uint8_t* dest, std::size_t count) {
+// The slow paths below take the value byte by byte, so that the block
+// boundary and the end of the input fall where readByte puts them.
+void CInputReader::readBytesPastBlock(std::uint8_t* dest, std::size_t count) {
     while (count > 0) {
-        if (pos_ < length_ && !atEnd_ && !failed_) {
+        if (pos_ < length_) {
             std::size_t run = length_ - pos_ < count ? length_ - pos_ : count;
-            std::memcpy(dest, block_.get() + pos_, run);
+            std::memcpy(dest, block_ + pos_, run);
             pos_ += run;
             dest += run;
             count -= run;
@@ -64,11 +59,11 @@ void CInputReader::readBytes(std::uint8_t* dest, std::size_t count) {
     }
 }
 
-void CInputReader::skipBytes(std::uint32_t count) {
-    // Skips inside the block move the position only; longer ones go
-    // through readByte once per block so that the end rule still holds.
+// Skips inside the block move the position only; longer ones go through
+// readPastBlock once per block so that the end rule still holds.
+void CInputReader::skipPastBlock(std::uint32_t count) {
     while (count > 0) {
-        if (pos_ < length_ && !atEnd_ && !failed_) {
+        if (pos_ < length_) {
             std::size_t run = length_ - pos_ < count ? length_ - pos_ : count;
             pos_ += run;
             count -= static_cast<std::uint32_t>(run);
@@ -79,6 +74,21 @@ void CInputReader::skipBytes(std::uint32_t count) {
     }
 }
 
+std::uint16_t CInputReader::readWordBEPastBlock() {
+    std::uint16_t high = readByte();
+    return static_cast<std::uint16_t>(high << 8 | readByte());
+}
+
+std::uint16_t CInputReader::readWordLEPastBlock() {
+    std::uint16_t low = readByte();
+    return static_cast<std::uint16_t>(low | readByte() << 8);
+}
+
+std::uint32_t CInputReader::readDwordBEPastBlock() {
+    std::uint32_t high = readWordBE();
+    return high << 16 | readWordBE();
+}
+
 std::uint8_t CInputReader::peekByte() {
     std::uint64_t pos = tellInput();
     std::uint8_t b = readByte();
@@ -86,30 +96,19 @@ std::uint8_t CInputReader::peekByte() {
     return b;
 }
 
-std::uint16_t CInputReader::readWordBE() {
-    std::uint16_t high = readByte();
-    return static_cast<std::uint16_t>(high << 8 | readByte());
-}
-
-std::uint16_t CInputReader::readWordLE() {
-    std::uint16_t low = readByte();
-    return static_cast<std::uint16_t>(low | readByte() << 8);
-}
-
-std::uint32_t CInputReader::readDwordBE() {
-    std::uint32_t high = readWordBE();
-    return high << 16 | readWordBE();
-}
-
 // A NUL among the characters ends the name for every later use (comparison,
 // copying, writing), so the name is cut there; the count byte still decides
 // how many bytes are consumed.
-std::string CInputReader::readName() { return readChars(readByte()); }
+std::string CInputReader::readName() {
+    char chars[256];
+    const std::size_t length = readName(chars);
+    return std::string(chars, length);
+}
 
-std::string CInputReader::readChars(std::uint8_t count) {
-    char chars[255];
+std::size_t CInputReader::readCharsPastBlock(std::uint8_t count, char* chars) {
     readBytes(reinterpret_cast<std::uint8_t*>(chars), count);
-    return std::string(chars, std::find(chars, chars + count, '\0'));
+    chars[count] = '\0';
+    return std::strlen(chars);
 }
 
 std::string CInputReader::readNameAfter12() {
@@ -119,15 +118,17 @@ std::string CInputReader::readNameAfter12() {
     return readName();
 }
 
-void CInputReader::skipBlock() { skipBytes(readWordLE()); }
-
 void CInputReader::seekInput(std::uint64_t pos) {
     if (pos >= blockStart_ && pos <= blockStart_ + length_) {
         pos_ = static_cast<std::size_t>(pos - blockStart_);
         return;
     }
     if (!file_ || std::fseek(file_.get(), static_cast<long>(pos), SEEK_SET) != 0) {
+        // The block is given up, so that every later read meets the
+        // failure; the position stays where it was.
         failed_ = true;
+        blockStart_ += pos_;
+        pos_ = length_ = 0;
         return;
     }
     blockStart_ = pos;

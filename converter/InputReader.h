@@ -1,13 +1,15 @@
-// The AOMF input reader: every byte of the source is read through readByte,
-// which owns the end-of-input rule. The first read that finds no byte left
-// yields 0xFF and sets the end flag; any read after that is the internal
-// error "file reading". The file is read in blocks of kBlockSize bytes.
+// The AOMF input reader: every byte of the source is read under the rule of
+// readByte, which owns the end of the input. The first read that finds no
+// byte left yields 0xFF and sets the end flag; any read after that is the
+// internal error "file reading". The file is read in blocks of kBlockSize
+// bytes.
 #ifndef MARLOCK_INPUT_READER_H
 #define MARLOCK_INPUT_READER_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -28,25 +30,75 @@ public:
     void close();
     std::FILE* file() const { return file_.get(); }
 
-    std::uint8_t readByte();
+    // The fast paths take bytes straight from the block. The block holds no
+    // data once the end flag is set or a reposition has failed, so the
+    // position check alone sends those reads to the slow path, which owns
+    // the end rule and the read error.
+    std::uint8_t readByte() { return pos_ < length_ ? block_[pos_++] : readPastBlock(); }
     void skipByte() { readByte(); }
     void skipWord() { skipBytes(2); }
     void skipDword() { skipBytes(4); }
-    void skipBytes(std::uint32_t count);
+    void skipBytes(std::uint32_t count) {
+        if (length_ - pos_ >= count)
+            pos_ += count;
+        else
+            skipPastBlock(count);
+    }
     std::uint8_t peekByte();
-    std::uint16_t readWordBE();
-    std::uint16_t readWordLE();
-    std::uint32_t readDwordBE();
+    std::uint16_t readWordBE() {
+        if (length_ - pos_ < 2)
+            return readWordBEPastBlock();
+        const std::uint8_t* at = block_ + pos_;
+        pos_ += 2;
+        return static_cast<std::uint16_t>(at[0] << 8 | at[1]);
+    }
+    std::uint16_t readWordLE() {
+        if (length_ - pos_ < 2)
+            return readWordLEPastBlock();
+        const std::uint8_t* at = block_ + pos_;
+        pos_ += 2;
+        return static_cast<std::uint16_t>(at[0] | at[1] << 8);
+    }
+    std::uint32_t readDwordBE() {
+        if (length_ - pos_ < 4)
+            return readDwordBEPastBlock();
+        const std::uint8_t* at = block_ + pos_;
+        pos_ += 4;
+        return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 |
+               std::uint32_t{at[2]} << 8 | at[3];
+    }
     std::string readName();
-    // The characters of a name whose count byte has been read already.
-    std::string readChars(std::uint8_t count);
+    // Reads a name into `chars`, which has room for 256 characters, and
+    // stores a NUL after it. Returns the name's length, which stops at the
+    // first NUL among the characters, like the length of readName's string.
+    std::size_t readName(char* chars) { return readChars(readByte(), chars); }
+    // The same for a name whose count byte has been read already.
+    std::size_t readChars(std::uint8_t count, char* chars) {
+        if (length_ - pos_ < count)
+            return readCharsPastBlock(count, chars);
+        const std::uint8_t* from = block_ + pos_;
+        pos_ += count;
+        std::memcpy(chars, from, count);
+        chars[count] = '\0';
+        // The NUL is looked for in the block: a scan of the fresh copy
+        // would wait for the bytes just stored.
+        const void* nul = std::memchr(from, '\0', count);
+        return nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - from) : count;
+    }
     std::string readNameAfter12();
-    void skipBlock();
+    void skipBlock() { skipBytes(readWordLE()); }
 
     // Reads `count` bytes into `dest` with the same result, end rule
     // included, as `count` calls of readByte, but copies whole runs from
     // the block buffer.
-    void readBytes(std::uint8_t* dest, std::size_t count);
+    void readBytes(std::uint8_t* dest, std::size_t count) {
+        if (length_ - pos_ >= count) {
+            std::memcpy(dest, block_ + pos_, count);
+            pos_ += count;
+        } else {
+            readBytesPastBlock(dest, count);
+        }
+    }
 
     std::uint64_t tellInput() const { return blockStart_ + pos_; }
     void seekInput(std::uint64_t pos);
@@ -54,12 +106,19 @@ public:
 
 private:
     bool refill();
+    // The slow paths: the value reaches past the block, or no data is left.
     std::uint8_t readPastBlock();
+    void skipPastBlock(std::uint32_t count);
+    std::uint16_t readWordBEPastBlock();
+    std::uint16_t readWordLEPastBlock();
+    std::uint32_t readDwordBEPastBlock();
+    void readBytesPastBlock(std::uint8_t* dest, std::size_t count);
+    std::size_t readCharsPastBlock(std::uint8_t count, char* chars);
 
     CFileHandle file_;
-    std::unique_ptr<std::uint8_t[]> block_;
+    std::uint8_t block_[kBlockSize];
     std::size_t pos_ = 0;          // next byte of the block to hand out
-    std::size_t length_ = 0;       // bytes of the block that hold file data
+    std::size_t length_ = 0;       // bytes of the block that hold file data, >= pos_
     std::uint64_t blockStart_ = 0; // file offset of the block's first byte
     bool atEnd_ = false;           // a read has found no byte left
     bool failed_ = false;          // a reposition failed

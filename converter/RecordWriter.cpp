@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include "InternalError.h"
 
@@ -10,8 +12,28 @@ using marlock::InternalError;
 
 COutputStream::COutputStream() : block_(new std::uint8_t[kBlockSize]) {}
 
+namespace {
+// Opens `path` for writing, created or truncated. An existing empty file is
+// opened as it is, without the truncation that would change nothing: ext4
+// takes a truncation to zero for a file being replaced and writes the new
+// data to disk when the file is closed, which makes the close wait about as
+// long as the whole conversion. (The command-line tool converts into an
+// empty temporary file.)
+std::FILE* openForWriting(const std::string& path) {
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(path, ignored)) {
+        if (std::FILE* file = std::fopen(path.c_str(), "r+b")) {
+            if (std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0)
+                return file;
+            std::fclose(file);
+        }
+    }
+    return std::fopen(path.c_str(), "wb");
+}
+} // namespace
+
 bool COutputStream::open(const std::string& path) {
-    file_.reset(std::fopen(path.c_str(), "wb"));
+    file_.reset(openForWriting(path));
     if (!file_)
         return false;
     std::setvbuf(file_.get(), nullptr, _IONBF, 0);
@@ -32,20 +54,20 @@ void COutputStream::flushBlock() {
     used_ = 0;
 }
 
-void COutputStream::write(const std::uint8_t* bytes, std::size_t count) {
-    if (count >= kBlockSize) {
-        flushBlock();
-        errno = 0;
-        if (file_ && std::fwrite(bytes, 1, count, file_.get()) != count && !failed_) {
-            failed_ = true;
-            error_ = errno ? errno : EIO;
-        }
+// A record that does not fit the rest of the block: the block is written
+// first, and a record as large as a whole block goes straight to the file.
+void COutputStream::writePastBlock(const std::uint8_t* bytes, std::size_t count) {
+    flushBlock();
+    if (count < kBlockSize) {
+        std::memcpy(block_.get(), bytes, count);
+        used_ = count;
         return;
     }
-    if (used_ + count > kBlockSize)
-        flushBlock();
-    std::memcpy(block_.get() + used_, bytes, count);
-    used_ += count;
+    errno = 0;
+    if (file_ && std::fwrite(bytes, 1, count, file_.get()) != count && !failed_) {
+        failed_ = true;
+        error_ = errno ? errno : EIO;
+    }
 }
 
 bool COutputStream::close() {
@@ -65,17 +87,13 @@ bool COutputStream::close() {
     return !failed_;
 }
 
-COutputRecord::COutputRecord() : bytes_(new std::uint8_t[kCapacity]()) {}
+COutputRecord::COutputRecord() = default;
 
 // No primitive writes past the buffer. A record that would not fit is the
 // fault of the input it comes from, so it is reported as the internal error
 // of the handler that owns the record type. The other record types are
-// bounded by construction.
-void COutputRecord::ensureRoom(std::size_t count) const {
-    if (count > room())
-        overflow();
-}
-
+// bounded by construction. A name of more than 255 characters cannot be
+// written without a count that disagrees with it, so it is refused alike.
 void COutputRecord::overflow() const {
     switch (static_cast<OmfRecord>(bytes_[0])) {
     case OmfRecord::Code:
@@ -89,57 +107,16 @@ void COutputRecord::overflow() const {
     }
 }
 
-void COutputRecord::beginRecord(std::uint8_t type) {
-    if (length_ > dirty_)
-        dirty_ = length_; // an abandoned record leaves its bytes behind
-    bytes_[0] = type;
-    // Room for the length field, and for type 0x20 its inner length byte.
-    length_ = type == static_cast<std::uint8_t>(OmfRecord::TypeDefinition) ? 4 : 3;
+namespace {
+// The plain sum of the bytes modulo 256, not its two's complement. Summing
+// in a byte lets the compiler add many bytes at once.
+std::uint8_t checksum(const std::uint8_t* bytes, std::uint32_t count) {
+    std::uint8_t sum = 0;
+    for (std::uint32_t i = 0; i < count; ++i)
+        sum = static_cast<std::uint8_t>(sum + bytes[i]);
+    return sum;
 }
-
-void COutputRecord::putByte(std::uint32_t b) {
-    ensureRoom(1);
-    bytes_[length_++] = static_cast<std::uint8_t>(b);
-}
-
-void COutputRecord::putWordLE(std::uint32_t v) {
-    ensureRoom(2);
-    bytes_[length_++] = static_cast<std::uint8_t>(v);
-    bytes_[length_++] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void COutputRecord::putDwordLE(std::uint32_t v) {
-    putWordLE(v & 0xFFFF);
-    putWordLE(v >> 16);
-}
-
-void COutputRecord::putDwordBE(std::uint32_t v) {
-    ensureRoom(4);
-    bytes_[length_++] = static_cast<std::uint8_t>(v >> 24);
-    bytes_[length_++] = static_cast<std::uint8_t>(v >> 16);
-    bytes_[length_++] = static_cast<std::uint8_t>(v >> 8);
-    bytes_[length_++] = static_cast<std::uint8_t>(v);
-}
-
-// A name is a count byte and its characters up to the first NUL. One of more
-// than 255 characters cannot be written without a count that disagrees with
-// it, so it is refused like a record that does not fit.
-void COutputRecord::putName(const std::string& name) {
-    std::size_t n = std::strlen(name.c_str());
-    if (n > 255)
-        overflow();
-    ensureRoom(1 + n);
-    bytes_[length_++] = static_cast<std::uint8_t>(n);
-    std::memcpy(bytes_.get() + length_, name.data(), n);
-    length_ += static_cast<std::uint32_t>(n);
-}
-
-std::uint8_t* COutputRecord::extend(std::size_t count) {
-    ensureRoom(count);
-    std::uint8_t* at = bytes_.get() + length_;
-    length_ += static_cast<std::uint32_t>(count);
-    return at;
-}
+} // namespace
 
 void COutputRecord::endRecord(COutputStream& out) {
     const std::uint8_t type = bytes_[0];
@@ -152,13 +129,9 @@ void COutputRecord::endRecord(COutputStream& out) {
     bytes_[2] = static_cast<std::uint8_t>(after >> 8);
     if (type == static_cast<std::uint8_t>(OmfRecord::TypeDefinition))
         bytes_[3] = static_cast<std::uint8_t>(length_ - 4);
-    // The checksum is the plain sum of the bytes before it, not its
-    // two's complement.
-    unsigned sum = 0;
-    for (std::uint32_t i = 0; i < length_; ++i)
-        sum += bytes_[i];
-    bytes_[length_++] = static_cast<std::uint8_t>(sum);
-    out.write(bytes_.get(), length_);
+    bytes_[length_] = checksum(bytes_, length_);
+    ++length_;
+    out.write(bytes_, length_);
     if (length_ > dirty_)
         dirty_ = length_;
     length_ = 0;
@@ -167,6 +140,6 @@ void COutputRecord::endRecord(COutputStream& out) {
 // Only bytes below the high-water mark can differ from 0, so clearing
 // them clears the whole buffer at the cost of the records actually made.
 void COutputRecord::clearRecord() {
-    std::memset(bytes_.get(), 0, dirty_ > length_ ? dirty_ : length_);
+    std::memset(bytes_, 0, dirty_ > length_ ? dirty_ : length_);
     dirty_ = 0;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -31,7 +32,15 @@ public:
 
     // Creates or truncates `path`; on failure returns false with errno set.
     bool open(const std::string& path);
-    void write(const std::uint8_t* bytes, std::size_t count);
+    // Every record passes through here; most fit the block as it is.
+    void write(const std::uint8_t* bytes, std::size_t count) {
+        if (count <= kBlockSize - used_) {
+            std::memcpy(block_.get() + used_, bytes, count);
+            used_ += count;
+        } else {
+            writePastBlock(bytes, count);
+        }
+    }
     // Writes what is buffered and closes the file. Returns false when any
     // write, the flush or the close failed (errno tells why).
     bool close();
@@ -40,6 +49,7 @@ public:
     int error() const { return error_; }
 
 private:
+    void writePastBlock(const std::uint8_t* bytes, std::size_t count);
     void flushBlock();
 
     CFileHandle file_;
@@ -57,30 +67,75 @@ public:
 
     COutputRecord();
 
-    void beginRecord(std::uint8_t type);
+    void beginRecord(std::uint8_t type) {
+        if (length_ > dirty_)
+            dirty_ = length_; // an abandoned record leaves its bytes behind
+        bytes_[0] = type;
+        // Room for the length field, and for type 0x20 its inner length byte.
+        length_ = type == static_cast<std::uint8_t>(OmfRecord::TypeDefinition) ? 4 : 3;
+    }
     void beginRecord(OmfRecord type) { beginRecord(static_cast<std::uint8_t>(type)); }
-    void putByte(std::uint32_t b);
-    void putWordLE(std::uint32_t v);
-    void putDwordLE(std::uint32_t v);
-    void putDwordBE(std::uint32_t v);
-    void putName(const std::string& name);
+
+    // The appends are inline: the record handlers call them for every
+    // field. Each makes sure of its room first and then stores its bytes.
+    void putByte(std::uint32_t b) {
+        ensureRoom(1);
+        bytes_[length_++] = static_cast<std::uint8_t>(b);
+    }
+    void putWordLE(std::uint32_t v) {
+        std::uint8_t* at = extend(2);
+        at[0] = static_cast<std::uint8_t>(v);
+        at[1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    void putDwordLE(std::uint32_t v) {
+        std::uint8_t* at = extend(4);
+        at[0] = static_cast<std::uint8_t>(v);
+        at[1] = static_cast<std::uint8_t>(v >> 8);
+        at[2] = static_cast<std::uint8_t>(v >> 16);
+        at[3] = static_cast<std::uint8_t>(v >> 24);
+    }
+    void putDwordBE(std::uint32_t v) {
+        std::uint8_t* at = extend(4);
+        at[0] = static_cast<std::uint8_t>(v >> 24);
+        at[1] = static_cast<std::uint8_t>(v >> 16);
+        at[2] = static_cast<std::uint8_t>(v >> 8);
+        at[3] = static_cast<std::uint8_t>(v);
+    }
+    // A name is a count byte and its characters up to the first NUL.
+    void putName(const std::string& name) { putName(name.c_str(), std::strlen(name.c_str())); }
+    // The same for `length` characters that hold no NUL.
+    void putName(const char* chars, std::size_t length) {
+        if (length > 255)
+            overflow();
+        std::uint8_t* at = extend(1 + length);
+        at[0] = static_cast<std::uint8_t>(length);
+        std::memcpy(at + 1, chars, length);
+    }
     // Appends `count` bytes and returns where they go, for bulk copies.
-    std::uint8_t* extend(std::size_t count);
+    std::uint8_t* extend(std::size_t count) {
+        ensureRoom(count);
+        std::uint8_t* at = bytes_ + length_;
+        length_ += static_cast<std::uint32_t>(count);
+        return at;
+    }
     void endRecord(COutputStream& out);
     void clearRecord();
 
     std::uint32_t length() const { return length_; }
-    const std::uint8_t* bytes() const { return bytes_.get(); }
+    const std::uint8_t* bytes() const { return bytes_; }
     // Bytes that may still be appended, leaving room for the checksum.
     std::size_t room() const { return kCapacity - 1 - length_; }
 
 private:
-    void ensureRoom(std::size_t count) const;
+    void ensureRoom(std::size_t count) const {
+        if (count > room())
+            overflow();
+    }
     [[noreturn]] void overflow() const;
 
     std::uint32_t length_ = 0;
     std::uint32_t dirty_ = 0; // bytes that may differ from 0 after endRecord
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::uint8_t bytes_[kCapacity] = {};
 };
 
 #endif

@@ -60,12 +60,14 @@ void CConverter::convertNamedSymbols(std::uint8_t kind, std::uint32_t body) {
         const std::uint8_t nameLength = input.readByte();
         if (kNamedEntryFixed + nameLength > body)
             marlock::fatalError(InternalError::SymbolDescription);
-        const std::string name = input.readChars(nameLength);
+        char buffer[1 + 256]; // room for a "_" before the name
+        char* const name = buffer + 1;
+        const std::size_t length = input.readChars(nameLength, name);
         body -= kNamedEntryFixed + nameLength;
 
         const std::uint8_t outSpace = translateSpace(space);
         const std::uint32_t outType = translateType(type);
-        const std::string outName = translateSymbolName(name);
+        const std::string_view outName = translateSymbolName(name, length);
         if (outName.size() > 255)
             marlock::fatalError(InternalError::SymbolDescription);
         if (10 + outName.size() > record.room()) {
@@ -76,7 +78,7 @@ void CConverter::convertNamedSymbols(std::uint8_t kind, std::uint32_t body) {
         record.putByte(outSpace);
         record.putDwordBE(address);
         record.putWordLE(outType);
-        record.putName(outName);
+        record.putName(outName.data(), outName.size());
     }
     record.endRecord(output);
     input.skipByte();
@@ -107,10 +109,18 @@ void CConverter::convertNumberedSymbols(std::uint32_t body) {
 }
 
 // "?name" becomes "_name", "_name" stays, anything else gains a leading "_".
+std::string_view CConverter::translateSymbolName(char* name, std::size_t length) {
+    if (length > 0 && name[0] == '?') {
+        name[0] = '_';
+        return {name, length};
+    }
+    if (length > 0 && name[0] == '_')
+        return {name, length};
+    name[-1] = '_';
+    return {name - 1, length + 1};
+}
+
 std::string CConverter::translateSymbolName(const std::string& name) {
-    if (!name.empty() && name[0] == '?')
-        return '_' + name.substr(1);
-    if (!name.empty() && name[0] == '_')
-        return name;
-    return '_' + name;
+    std::string buffer = ' ' + name;
+    return std::string(translateSymbolName(buffer.data() + 1, name.size()));
 }

@@ -71,15 +71,14 @@ void CConverter::convertTypeDefinition() {
 void CConverter::readMemberList() {
     const std::uint16_t count = input.readWordLE();
     memberCount = 0; // the table and its count agree even if a member fails
-    memberTable.clear();
-    memberTable.reserve(count);
+    if (memberTable.size() < count)
+        memberTable.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
+        MemberEntry& member = memberTable[i];
         input.skipWord();
-        MemberEntry member;
         member.typeIndex = translateType(input.readWordLE());
         member.value = input.readDwordBE();
-        member.name = input.readName();
-        memberTable.push_back(std::move(member));
+        member.nameLength = static_cast<std::uint8_t>(input.readName(member.name));
     }
     memberCount = count;
     input.skipByte();
@@ -162,7 +161,7 @@ void CConverter::convertTypeWithMembers(std::uint32_t count) {
     if (input.readWordLE() != kNoMemberList) {
         for (std::uint32_t i = 0; i < count; ++i) {
             record.putWordLE(memberTable[i].typeIndex);
-            record.putName(memberTable[i].name);
+            record.putName(memberTable[i].name, memberTable[i].nameLength);
         }
     }
     input.skipByte();
@@ -182,14 +181,16 @@ void CConverter::convertNamedWithMembers(std::uint32_t count) {
     record.putByte(value >> 16);
     record.putByte(0x02);
     record.putByte(count);
-    record.putName(input.readName());
+    char name[256];
+    const std::size_t nameLength = input.readName(name);
+    record.putName(name, nameLength);
     for (std::uint32_t i = 0; i < count; ++i) {
         const MemberEntry& member = memberTable[i];
         record.putByte(0x04);
         record.putWordLE(member.typeIndex);
         record.putByte(member.value >> 24);
         record.putByte(member.value >> 16);
-        record.putName(member.name);
+        record.putName(member.name, member.nameLength);
     }
     input.skipByte();
     record.endRecord(output);
