@@ -1,0 +1,30 @@
+// aomf_generate PROFILE MIB SEED OUTPUT: writes an AOMF file of at least MIB
+// MiB in the proportions of PROFILE (code, symbols, types or mixed), the
+// same bytes for the same seed.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "AomfGenerator.h"
+
+int main(int argc, char** argv) {
+    bench::Profile profile;
+    if (argc != 5 || !bench::parseProfile(argv[1], profile)) {
+        std::fprintf(stderr, "usage: aomf_generate code|symbols|types|mixed MIB SEED OUTPUT\n");
+        return 2;
+    }
+    const std::uint64_t bytes = std::strtoull(argv[2], nullptr, 10) << 20;
+    const std::uint64_t seed = std::strtoull(argv[3], nullptr, 10);
+    std::FILE* file = std::fopen(argv[4], "wb");
+    if (!file) {
+        std::perror(argv[4]);
+        return 1;
+    }
+    bench::AomfGenerator generator(profile, seed);
+    const bool written = generator.writeFile(file, bytes);
+    if (std::fclose(file) != 0 || !written) {
+        std::perror(argv[4]);
+        return 1;
+    }
+    return 0;
+}
