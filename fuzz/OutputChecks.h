@@ -1,0 +1,220 @@
+// What every conversion must satisfy, whatever its input: shared by the
+// fuzzer, which aborts on a violation, and by the replay test, which reports
+// it. The checks read the output on their own terms; they do not reuse the
+// command-line tool's record scanner, so a fault shared by both cannot hide.
+//
+// checkConversion returns an empty string when all is well, else what is
+// wrong, in words.
+#ifndef MARLOCK_FUZZ_OUTPUT_CHECKS_H
+#define MARLOCK_FUZZ_OUTPUT_CHECKS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Conversion.h"
+
+namespace fuzzcheck {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The records the converter writes, by type byte.
+enum : std::uint8_t {
+    kFileEnd = 0x04,
+    kCode = 0x06,
+    kScope = 0x0A,
+    kSymbols = 0x12,
+    kTypeDefinition = 0x20,
+    kBanner = 0x37,
+    kFileHeader = 0xFF,
+};
+
+struct OutputRecord {
+    std::size_t offset;  // of the type byte in the output
+    std::uint8_t type;
+    std::size_t size;    // whole record, type byte to checksum
+};
+
+inline std::string hex(std::size_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%zX", value);
+    return text;
+}
+
+// Splits `out` into records, checking each frame: a type byte, a 16-bit
+// length (low byte first) counting the bytes after it, the content, and a
+// checksum that is the plain sum of all bytes before it modulo 256. Records
+// of type 0x20 carry an inner length byte, the count of the bytes between it
+// and the checksum, modulo 256. Returns the fault, or "" with `records` set.
+inline std::string splitRecords(const Bytes& out, std::vector<OutputRecord>& records) {
+    std::size_t at = 0;
+    while (at < out.size()) {
+        if (out.size() - at < 4)
+            return "a record is cut short at " + hex(at);
+        const std::uint8_t type = out[at];
+        const std::size_t length = out[at + 1] | std::size_t(out[at + 2]) << 8;
+        if (length == 0)
+            return "record at " + hex(at) + " has length 0: no room for its checksum";
+        if (out.size() - at - 3 < length)
+            return "record at " + hex(at) + " runs past the end of the output";
+        const std::size_t size = 3 + length;
+        unsigned sum = 0;
+        for (std::size_t i = at; i < at + size - 1; ++i)
+            sum += out[i];
+        if (std::uint8_t(sum) != out[at + size - 1])
+            return "record at " + hex(at) + " has a wrong checksum";
+        if (type == kTypeDefinition) {
+            if (length < 2)
+                return "record 0x20 at " + hex(at) + " has no inner length byte";
+            if (out[at + 3] != std::uint8_t(length - 2))
+                return "record 0x20 at " + hex(at) + " has a wrong inner length byte";
+        }
+        records.push_back({at, type, size});
+        at += size;
+    }
+    return "";
+}
+
+// A name field: count byte and characters, which must end exactly at `end`.
+inline bool nameEndsAt(const Bytes& out, std::size_t at, std::size_t end) {
+    return at < end && at + 1 + out[at] == end;
+}
+
+// The content of the record types whose layout allows a check without
+// knowing the input: scope records, code records and symbol records.
+inline std::string checkContent(const Bytes& out, const OutputRecord& r) {
+    const std::size_t body = r.offset + 3;          // first byte after the length
+    const std::size_t end = r.offset + r.size - 1;  // the checksum
+    const std::string where = " at " + hex(r.offset);
+    switch (r.type) {
+    case kScope:
+        // 02 kind attribute name
+        if (end - body < 4 || out[body] != 0x02 || out[body + 1] > 5 ||
+            (out[body + 2] != 1 && out[body + 2] != 2) || !nameEndsAt(out, body + 3, end))
+            return "malformed scope record" + where;
+        return "";
+    case kCode:
+        // 06 firstWord(2) address(4), then at least one code byte
+        if (end - body < 8 || out[body] != 0x06)
+            return "malformed code record" + where;
+        return "";
+    case kSymbols: {
+        if (end - body < 2)
+            return "symbol record without its kind" + where;
+        const std::uint8_t kind = out[body];
+        std::size_t at = body + 2;
+        if (kind == 0x03) {
+            if (out[body + 1] != 0x0A || at == end || (end - at) % 10 != 0)
+                return "malformed numbered symbol record" + where;
+            return "";
+        }
+        if ((kind != 0x00 && kind != 0x01) || out[body + 1] != 0x09 || at == end)
+            return "malformed symbol record" + where;
+        // Entries: 00 00 space address(4) type(2) name
+        while (at < end) {
+            if (end - at < 10 || out[at] != 0 || out[at + 1] != 0)
+                return "malformed symbol entry" + where;
+            at += 10 + out[at + 9];
+            if (at > end)
+                return "symbol entry runs past its record" + where;
+        }
+        return "";
+    }
+    case kTypeDefinition:
+        // inner length, 06, own index(2), fields of the kind
+        if (end - body < 4 || out[body + 1] != 0x06)
+            return "malformed type definition record" + where;
+        return "";
+    case kFileHeader:
+    case kBanner:
+    case kFileEnd:
+        return "";
+    default:
+        return "record of unknown type " + hex(r.type) + where;
+    }
+}
+
+// The largest output an input of `inputSize` bytes can give. Per input
+// record the output is less than 4 times as long: the worst is a type
+// definition of kind 0x22, whose n values take 4n + 9 input bytes (4n + 8
+// when only the checksum is missing) and give n records of 16 bytes. Every
+// other record grows less: a named symbol entry not at all, a numbered one
+// from 6 to 10 bytes, a scope close from 3 to 8, a kind 0x23 or 0x26
+// definition from 9 (8 when cut) to 17 or 18, a kind 0x21 from 11 to 19; a
+// module or scope name is written twice but also read in a record of its
+// own, and stored members are written once, shorter than they were read.
+// Beyond that only the header, banner and end records, whose sizes depend
+// on the destination path alone.
+inline std::size_t outputBound(std::size_t inputSize, std::size_t destinationLength) {
+    const std::size_t fixed = (destinationLength + 7) + 68 + (destinationLength + 5);
+    return inputSize * 4 + fixed;
+}
+
+// Checks one conversion of `input` to an output named by a destination path
+// of `destinationLength` characters. `sourceAfter` is the source file as it
+// was after the conversion.
+inline std::string checkConversion(const Bytes& input, const marlock::ConversionReport& report,
+                                   const Bytes& out, std::size_t destinationLength,
+                                   const Bytes& sourceAfter) {
+    if (sourceAfter != input)
+        return "the source file changed";
+    const bool aomf = !input.empty() && input[0] == 0xC4;
+    if (report.error) {
+        const int code = static_cast<int>(*report.error);
+        if (code < 1 || code > 6)
+            return "internal error of unknown number " + std::to_string(code);
+        if (!aomf)
+            return "internal error for an input that is no AOMF file";
+    } else {
+        if (report.result > 4)
+            return "result code " + std::to_string(report.result) + " out of range";
+        if (report.result == 1 || report.result == 2)
+            return "result " + std::to_string(report.result) + " for files that open: " +
+                   report.reason;
+        if ((report.result == 3) != !aomf)
+            return "result " + std::to_string(report.result) + " but the first byte says " +
+                   (aomf ? "AOMF" : "not AOMF");
+        if (report.result == 3)
+            return out.empty() ? "" : "output written for an input that is no AOMF file";
+    }
+
+    if (out.size() > outputBound(input.size(), destinationLength))
+        return "output of " + std::to_string(out.size()) + " bytes from " +
+               std::to_string(input.size()) + " input bytes exceeds the bound";
+
+    std::vector<OutputRecord> records;
+    std::string fault = splitRecords(out, records);
+    if (!fault.empty())
+        return fault;
+    for (const OutputRecord& r : records) {
+        fault = checkContent(out, r);
+        if (!fault.empty())
+            return fault;
+    }
+
+    // The file opens with the header and banner records; a finished
+    // conversion closes it with the end record, one stopped by an internal
+    // error does not. None of the three appears anywhere else.
+    const bool finished = !report.error;
+    if (records.size() < (finished ? 3u : 2u))
+        return "too few records: " + std::to_string(records.size());
+    if (records[0].type != kFileHeader || records[0].size != destinationLength + 7)
+        return "the output does not open with the file header record";
+    if (records[1].type != kBanner || records[1].size != 68)
+        return "the file header record is not followed by the banner record";
+    const std::size_t last = records.size() - 1;
+    if (finished && (records[last].type != kFileEnd || records[last].size != destinationLength + 5))
+        return "a finished conversion does not end with the end record";
+    for (std::size_t i = 2; i < records.size(); ++i) {
+        const std::uint8_t t = records[i].type;
+        if (t == kFileHeader || t == kBanner || (t == kFileEnd && !(finished && i == last)))
+            return "record " + hex(t) + " out of place at " + hex(records[i].offset);
+    }
+    return "";
+}
+
+} // namespace fuzzcheck
+
+#endif
