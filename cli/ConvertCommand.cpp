@@ -12,6 +12,7 @@
 #if defined(_WIN32)
 #include <io.h>
 #include <process.h>
+#include <windows.h>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,9 +125,33 @@ bool convertInPlace(const std::string& input, const std::string& destination,
     return true;
 }
 
+#if defined(_WIN32)
+// Devices such as NUL or COM1 have no file status on Windows; the system
+// tells them by the kind of handle they open to.
+bool isWindowsDevice(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const DWORD type = GetFileType(h);
+    CloseHandle(h);
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+#endif
+
 bool convertOne(const std::string& input, const ConvertOptions& options, const Reporter& report) {
     const std::string destination = destinationFor(input, options);
     std::error_code unknown;
+#if defined(_WIN32)
+    // Windows refuses to open a directory as a file with "Permission denied";
+    // name the real matter, as on other systems.
+    if (fs::is_directory(input, unknown)) {
+        report.error(input, describe("cannot open source", std::strerror(EISDIR)));
+        return false;
+    }
+    if (isWindowsDevice(destination))
+        return convertInPlace(input, destination, report);
+#endif
     const fs::file_status existing = fs::status(destination, unknown);
     if (fs::exists(existing) && !fs::is_regular_file(existing) && !fs::is_directory(existing))
         return convertInPlace(input, destination, report);

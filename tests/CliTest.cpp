@@ -4,7 +4,15 @@
 // leaves behind.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +32,13 @@ using aomf::cat;
 using support::TempDir;
 namespace fs = std::filesystem;
 
+// The separator that -d puts between the directory and the file name.
+#if defined(_WIN32)
+#define DIR_SEPARATOR "\\"
+#else
+#define DIR_SEPARATOR "/"
+#endif
+
 struct Outcome {
     int status = -1; // the exit status; -1 when the tool did not exit normally
     std::string out;
@@ -39,6 +54,61 @@ std::string readText(const std::string& path) {
 
 // Runs `marlock ARGS` in `dir`, so that the paths in ARGS are the relative
 // paths a user types; the tool writes them into its records as they stand.
+#if defined(_WIN32)
+// Windows has no POSIX shell to start the tool through: it is started
+// directly, from beside the test program, with its standard streams on
+// files, and its text lines (CR LF there) are read as lines ending in LF.
+std::string asLines(std::string text) {
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            lines += text[i];
+    return lines;
+}
+
+std::string toolPath() {
+    char self[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+    return (fs::path(std::string(self, length)).parent_path() / MARLOCK_BINARY).string();
+}
+
+Outcome marlock(const fs::path& dir, const std::string& args) {
+    TempDir capture;
+    const std::string out = capture.file("stdout");
+    const std::string err = capture.file("stderr");
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const auto open = [&](const std::string& path, DWORD access, DWORD disposition) {
+        return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE in = open("NUL", GENERIC_READ, OPEN_EXISTING);
+    HANDLE outFile = open(out, GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE errFile = open(err, GENERIC_WRITE, CREATE_ALWAYS);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = outFile;
+    startup.hStdError = errFile;
+    std::string command = "\"" + toolPath() + "\" " + args;
+    PROCESS_INFORMATION process{};
+    Outcome outcome;
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       dir.string().c_str(), &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD status = 0;
+        if (GetExitCodeProcess(process.hProcess, &status))
+            outcome.status = static_cast<int>(status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    for (HANDLE h : {in, outFile, errFile})
+        CloseHandle(h);
+    outcome.out = asLines(readText(out));
+    outcome.err = asLines(readText(err));
+    return outcome;
+}
+#else
 Outcome marlock(const fs::path& dir, const std::string& args) {
     TempDir capture; // outside `dir`, whose listing the tests look at
     const std::string out = capture.file("stdout");
@@ -52,6 +122,7 @@ Outcome marlock(const fs::path& dir, const std::string& args) {
     outcome.err = readText(err);
     return outcome;
 }
+#endif
 
 // Each of `lines` is a whole line of `text`, in this order.
 void expectLinesInOrder(const std::string& text, const std::vector<std::string>& lines) {
@@ -161,11 +232,19 @@ TEST_F(MarlockTool, DashDPutsEveryOutputIntoTheDirectory) {
     const Outcome r = run("convert t.aof sub/u.aof -d out");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    // The records carry the destination as the tool named it: out/t.abs.
+    // The records carry the destination as the tool named it: out/t.abs,
+    // or out\t.abs with the separator of Windows.
+#if defined(_WIN32)
+    const Bytes header = {0xFF, 0x0D, 0x00, 0x01, 0x01, 0x09, 0x6F, 0x75,
+                          0x74, 0x5C, 0x74, 0x2E, 0x61, 0x62, 0x73, 0xA3};
+    const Bytes end = {0x04, 0x0B, 0x00, 0x09, 0x6F, 0x75, 0x74,
+                       0x5C, 0x74, 0x2E, 0x61, 0x62, 0x73, 0xA4};
+#else
     const Bytes header = {0xFF, 0x0D, 0x00, 0x01, 0x01, 0x09, 0x6F, 0x75,
                           0x74, 0x2F, 0x74, 0x2E, 0x61, 0x62, 0x73, 0x76};
     const Bytes end = {0x04, 0x0B, 0x00, 0x09, 0x6F, 0x75, 0x74,
                        0x2F, 0x74, 0x2E, 0x61, 0x62, 0x73, 0x77};
+#endif
     EXPECT_EQ(contents("out/t.abs"),
               cat({header, support::banner(), kModuleStartM, kCode, kModuleEndM, end}));
     EXPECT_EQ(listing("out"), (Names{"t.abs", "u.abs"}));
@@ -204,7 +283,7 @@ TEST_F(MarlockTool, VerboseTellsWhatWentWhere) {
     } cases[] = {
         {"-v convert t.aof", "marlock: t.aof -> t.abs\n"},
         {"convert --verbose t.aof", "marlock: t.aof -> t.abs\n"},
-        {"-v convert t.aof -d out", "marlock: t.aof -> out/t.abs\n"},
+        {"-v convert t.aof -d out", "marlock: t.aof -> out" DIR_SEPARATOR "t.abs\n"},
         {"-v convert t.aof -o x.abs", "marlock: t.aof -> x.abs\n"},
     };
     put("t.aof", goodInput());
@@ -312,7 +391,7 @@ TEST_F(MarlockTool, ReportsADestinationThatCannotBeWritten) {
     } cases[] = {
         {"convert t.aof -o missing/t.abs",
          "marlock: t.aof: cannot write destination missing/t.abs: No such file or directory\n"},
-        {"convert t.aof -d out", "marlock: t.aof: cannot write destination out/t.abs: "
+        {"convert t.aof -d out", "marlock: t.aof: cannot write destination out" DIR_SEPARATOR "t.abs: "
                                  "Is a directory\n"},
     };
     for (const auto& c : cases) {
@@ -330,6 +409,14 @@ TEST_F(MarlockTool, ReportsADestinationThatCannotBeWritten) {
 // replace the device itself.
 TEST_F(MarlockTool, WritesADeviceDestinationInPlace) {
     put("t.aof", goodInput());
+#if defined(_WIN32)
+    // Windows has no device that refuses writes; its null device takes them
+    // and must stay a device.
+    const Outcome nul = run("convert t.aof -o NUL");
+    EXPECT_EQ(nul.status, 0) << nul.err;
+    EXPECT_EQ(listing(), (Names{"t.aof"}));
+    return;
+#endif
     const Outcome full = run("convert t.aof -o /dev/full");
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "marlock: t.aof: cannot write destination: No space left on device\n");

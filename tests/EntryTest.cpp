@@ -171,14 +171,22 @@ TEST_F(EntryTest, SourcePathLongerThan259CharactersIsAccepted) {
 // source, however it is spelt, is refused and the source survives.
 TEST_F(EntryTest, DestinationThatIsTheSourceIsRefused) {
     support::fs::create_directory(path("sub"));
+#if defined(_WIN32)
+    // Symbolic links need a privilege on Windows that test runs lack; the
+    // other spellings and the hard link are checked all the same.
+    const bool symlinks = false;
+#else
+    const bool symlinks = true;
     support::fs::create_symlink(source, path("link.abs"));
-    const std::string cases[] = {
+#endif
+    std::vector<std::string> cases = {
         source,
         dir.path().string() + "/./in.aof",
         dir.path().string() + "/sub/../in.aof",
-        path("link.abs"),
         path("hard.abs"),
     };
+    if (symlinks)
+        cases.push_back(path("link.abs"));
     const Bytes input = aomf::cat({aomf::fileStart(), aomf::code(0, 0, {0x01})});
     writeFile(source, input);
     support::fs::create_hard_link(source, path("hard.abs"));
@@ -188,9 +196,11 @@ TEST_F(EntryTest, DestinationThatIsTheSourceIsRefused) {
         EXPECT_EQ(readFile(source), input);
     }
     // The same through a symbolic link on the source side.
-    EXPECT_EQ(fConvert(path("link.abs").c_str(), source.c_str()),
-              CONVERT_CANNOT_OPEN_DESTINATION);
-    EXPECT_EQ(readFile(source), input);
+    if (symlinks) {
+        EXPECT_EQ(fConvert(path("link.abs").c_str(), source.c_str()),
+                  CONVERT_CANNOT_OPEN_DESTINATION);
+        EXPECT_EQ(readFile(source), input);
+    }
 }
 
 // A destination that takes nothing: the conversion cannot be reported as

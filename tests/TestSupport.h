@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,9 +29,7 @@ namespace fs = std::filesystem;
 class TempDir {
 public:
     TempDir() {
-        static int serial = 0;
-        path_ = fs::temp_directory_path() /
-                ("marlock-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+        path_ = fs::temp_directory_path() / ("marlock-test-" + uniqueName());
         fs::create_directories(path_);
     }
     ~TempDir() {
@@ -44,6 +43,39 @@ public:
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
 private:
+#if defined(_WIN32)
+    // A death test on Windows runs its test again in a new process, which
+    // must find the files of the same test run in the same places: the name
+    // carries the run's first process id (handed on through the
+    // environment), the test's name and the count of directories within it.
+    static std::string uniqueName() {
+        static const std::string run = [] {
+            const char* inherited = std::getenv("MARLOCK_TEST_RUN");
+            const std::string id = inherited ? inherited : std::to_string(::getpid());
+            _putenv_s("MARLOCK_TEST_RUN", id.c_str());
+            return id;
+        }();
+        static std::string lastTest;
+        static int serial = 0;
+        std::string test = "none";
+        if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+            test = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : test)
+            if (c == '/')
+                c = '_';
+        if (test != lastTest) {
+            lastTest = test;
+            serial = 0;
+        }
+        return run + "-" + test + "-" + std::to_string(serial++);
+    }
+#else
+    static std::string uniqueName() {
+        static int serial = 0;
+        return std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    }
+#endif
+
     fs::path path_;
 };
 
@@ -78,6 +110,7 @@ inline Bytes banner() {
 struct Converted {
     marlock::ConversionReport report;
     Bytes output;
+    Bytes sourceAfter; // the source file as the conversion left it
 };
 
 // Converts `input` through the internal entry.
@@ -89,6 +122,7 @@ inline Converted convert(const Bytes& input) {
     Converted c;
     c.report = marlock::convertFile(source, kDestination, output);
     c.output = readFile(output);
+    c.sourceAfter = readFile(source);
     return c;
 }
 

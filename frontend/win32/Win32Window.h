@@ -1,0 +1,89 @@
+// The thin layer over the Windows API that Tolvane's Win32 backend stands
+// on. It is kept apart from the dialog framework because <windows.h> and the
+// framework name the same things (MB_OK, IDOK, HELPINFO, ...): only this
+// layer's source includes <windows.h>, and this header uses plain types.
+#ifndef TOLVANE_WIN32_WINDOW_H
+#define TOLVANE_WIN32_WINDOW_H
+
+#include <cstdint>
+#include <string>
+
+namespace win32 {
+
+// A window, icon or device context handle as an integer; 0 is none.
+using Handle = std::uintptr_t;
+
+// What a running dialog window reports to the backend.
+class DialogEvents {
+public:
+    virtual ~DialogEvents() = default;
+    // The window and its controls exist (WM_INITDIALOG). Returns true when
+    // the dialog manager is to give the focus to the first control.
+    virtual bool initDialog(Handle window) = 0;
+    // A button was clicked (or Enter, Escape, closing: IDOK, IDCANCEL), or
+    // an edit control's text changed (`editChange`).
+    virtual void command(int id, bool editChange) = 0;
+    // WM_HELP: `aboutWindow` is false for a request about a menu item.
+    virtual void help(bool aboutWindow, int controlId, Handle item, std::uint32_t contextId,
+                      int x, int y) = 0;
+    // WM_CONTEXTMENU on `window` (0 when none).
+    virtual void contextMenu(Handle window, int x, int y) = 0;
+    // WM_SYSCOMMAND and WM_PAINT: return false to leave the message to the
+    // dialog manager's default handling.
+    virtual bool sysCommand(unsigned id, std::intptr_t param) = 0;
+    virtual bool paint(Handle paintDC) = 0;
+    // WM_QUERYDRAGICON: the icon shown while the minimised window is dragged.
+    virtual Handle dragIcon() = 0;
+    // WM_DESTROY.
+    virtual void destroy() = 0;
+};
+
+// Runs dialog template `templateId` of the program's resources modally,
+// owned by `owner`, until endDialog; returns the code given to it, or -1
+// when the window cannot be created. A window that comes up at 0,0 is
+// centred over its owner, or on the screen when it has none.
+int runDialog(unsigned templateId, Handle owner, DialogEvents& events);
+void endDialog(Handle dialog, int result);
+
+// Whether `window` is minimised (the paint handler draws its icon then).
+bool isIconic(Handle window);
+
+// The control `id` of `dialog`, and back: the control id of `window` within
+// `dialog` (0 for the dialog itself or a window that is no control of it).
+Handle controlWindow(Handle dialog, int id);
+int controlId(Handle dialog, Handle window);
+
+std::string windowText(Handle window);
+void setWindowText(Handle window, const std::string& text);
+void limitText(Handle edit, int maxChars);
+void focusAndSelectAll(Handle edit);
+
+// GetOpenFileNameA; `filter` uses '|' between its parts. False on cancel.
+bool openFileDialog(Handle owner, const std::string& filter, const std::string& defaultExtension,
+                    unsigned flags, const std::string& title, std::string& path);
+// SHBrowseForFolderA and SHGetPathFromIDListA. False on cancel, or when the
+// chosen item has no file-system path.
+bool browseForFolder(Handle owner, const std::string& title, unsigned flags, std::string& path);
+
+int messageBox(Handle owner, const std::string& text, const std::string& caption, unsigned type);
+bool winHelp(Handle window, const std::string& helpFile, unsigned command, std::uintptr_t data);
+
+Handle loadIcon(unsigned iconId);
+void setIcons(Handle window, Handle big, Handle small);
+bool hasSystemMenu(Handle window);
+void appendSystemMenuSeparator(Handle window);
+void appendSystemMenuItem(Handle window, unsigned commandId, const std::string& text);
+
+void eraseIconBackground(Handle window, Handle paintDC);
+void clientSize(Handle window, int& width, int& height);
+void iconSize(int& width, int& height);
+void drawIcon(Handle paintDC, Handle icon, int x, int y);
+
+// The program's own file, as the system names it.
+std::string programPath();
+// Prepares the shell's folder browser (COM) for this thread.
+void initialiseShell();
+
+} // namespace win32
+
+#endif

@@ -1,0 +1,308 @@
+// The resources compiled into Tolvane.exe, read back from the program file
+// the way the system reads them: the two dialog templates agree with the
+// tables the other backends build their windows from (Resources.cpp), with
+// the window and control styles that the Windows program must carry; the
+// string, the icon images and the version record are as the program needs
+// them.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The project's ids first: <windows.h> defines some of the same names as
+// macros with the same values.
+#include "Resource.h"
+#include "Resources.h"
+
+#include <windows.h>
+
+namespace {
+
+// The program file beside this test program.
+std::string programPath() {
+    char self[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string path(self, length);
+    return path.substr(0, path.find_last_of("\\/") + 1) + TOLVANE_PROGRAM;
+}
+
+class ProgramResources : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        module_ = LoadLibraryExA(programPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    }
+    static void TearDownTestSuite() {
+        if (module_)
+            FreeLibrary(module_);
+    }
+    void SetUp() override { ASSERT_NE(module_, nullptr) << programPath(); }
+
+    static std::vector<std::uint8_t> resource(unsigned id, LPCSTR type) {
+        HRSRC found = FindResourceA(module_, MAKEINTRESOURCEA(id), type);
+        if (!found)
+            return {};
+        const auto* data = static_cast<const std::uint8_t*>(LockResource(LoadResource(module_, found)));
+        return std::vector<std::uint8_t>(data, data + SizeofResource(module_, found));
+    }
+
+    static HMODULE module_;
+};
+HMODULE ProgramResources::module_ = nullptr;
+
+// Reads a dialog template, classic or extended, as the dialog manager does.
+class TemplateReader {
+public:
+    explicit TemplateReader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+
+    std::uint16_t word() { return read<std::uint16_t>(); }
+    std::uint32_t dword() { return read<std::uint32_t>(); }
+    std::int16_t coordinate() { return read<std::int16_t>(); }
+    // A string, or an ordinal written as "#number".
+    std::string text() {
+        if (peekWord() == 0xFFFF) {
+            word();
+            return "#" + std::to_string(word());
+        }
+        std::string s;
+        for (std::uint16_t c = word(); c != 0; c = word())
+            s += static_cast<char>(c);
+        return s;
+    }
+    void alignToDword() { at_ = (at_ + 3) & ~std::size_t(3); }
+    bool overrun() const { return overrun_; }
+
+private:
+    std::uint16_t peekWord() const {
+        return at_ + 2 <= bytes_.size() ? std::uint16_t(bytes_[at_] | bytes_[at_ + 1] << 8) : 0;
+    }
+    template <typename T> T read() {
+        if (at_ + sizeof(T) > bytes_.size()) {
+            overrun_ = true;
+            return 0;
+        }
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            v |= std::uint64_t(bytes_[at_ + i]) << (8 * i);
+        at_ += sizeof(T);
+        return static_cast<T>(v);
+    }
+
+    const std::vector<std::uint8_t>& bytes_;
+    std::size_t at_ = 0;
+    bool overrun_ = false;
+};
+
+struct Control {
+    std::uint32_t style, exStyle;
+    int x, y, cx, cy, id;
+    std::string windowClass, text;
+};
+
+struct Dialog {
+    bool extended = false;
+    std::uint32_t style = 0, exStyle = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    std::string caption, font;
+    int pointSize = 0;
+    std::vector<Control> controls;
+};
+
+Dialog readDialog(const std::vector<std::uint8_t>& bytes) {
+    TemplateReader r(bytes);
+    Dialog d;
+    const std::uint16_t version = r.word();
+    d.extended = version == 1 && r.word() == 0xFFFF;
+    if (d.extended) {
+        r.dword(); // help id
+        d.exStyle = r.dword();
+        d.style = r.dword();
+    } else {
+        d.style = version | std::uint32_t(r.word()) << 16;
+        d.exStyle = r.dword();
+    }
+    const int count = r.word();
+    d.x = r.coordinate(), d.y = r.coordinate(), d.cx = r.coordinate(), d.cy = r.coordinate();
+    r.text(); // menu
+    r.text(); // window class
+    d.caption = r.text();
+    if (d.style & DS_SETFONT) {
+        d.pointSize = r.word();
+        if (d.extended) {
+            r.word(); // weight
+            r.word(); // italic, character set
+        }
+        d.font = r.text();
+    }
+    for (int i = 0; i < count && !r.overrun(); ++i) {
+        r.alignToDword();
+        Control c{};
+        if (d.extended) {
+            r.dword(); // help id
+            c.exStyle = r.dword();
+            c.style = r.dword();
+        } else {
+            c.style = r.dword();
+            c.exStyle = r.dword();
+        }
+        c.x = r.coordinate(), c.y = r.coordinate(), c.cx = r.coordinate(), c.cy = r.coordinate();
+        c.id = d.extended ? static_cast<int>(r.dword()) : static_cast<std::int16_t>(r.word());
+        c.windowClass = r.text();
+        c.text = r.text();
+        r.word(); // creation data, none
+        d.controls.push_back(c);
+    }
+    EXPECT_FALSE(r.overrun()) << "the template is cut short";
+    return d;
+}
+
+// The predefined control class of a kind of control.
+std::string classOf(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::DefaultButton:
+    case ControlKind::Button: return "button";
+    case ControlKind::Edit: return "edit";
+    case ControlKind::Label:
+    case ControlKind::Icon: return "static";
+    }
+    return "";
+}
+
+// A template names a predefined class by its ordinal or by its name, in any
+// case; the dialog manager takes either.
+std::string className(const std::string& written) {
+    if (written == "#128")
+        return "button";
+    if (written == "#129")
+        return "edit";
+    if (written == "#130")
+        return "static";
+    std::string lower = written;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+struct DialogCase {
+    unsigned id;
+    bool extended;
+    std::uint32_t style, exStyle;
+    std::vector<std::uint32_t> controlStyles; // in template order
+};
+
+class DialogTemplates : public ProgramResources,
+                        public ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(DialogTemplates, MatchTheTablesAndCarryTheirStyles) {
+    const DialogCase& expected = GetParam();
+    const DialogTemplate* table = findDialogTemplate(expected.id);
+    ASSERT_NE(table, nullptr);
+    const std::vector<std::uint8_t> bytes = resource(expected.id, MAKEINTRESOURCEA(5)); // RT_DIALOG
+    ASSERT_FALSE(bytes.empty());
+    const Dialog d = readDialog(bytes);
+    EXPECT_EQ(d.extended, expected.extended);
+    EXPECT_EQ(d.style, expected.style);
+    EXPECT_EQ(d.exStyle, expected.exStyle);
+    EXPECT_EQ(d.caption, table->caption);
+    EXPECT_EQ(d.x, table->x);
+    EXPECT_EQ(d.y, table->y);
+    EXPECT_EQ(d.cx, table->cx);
+    EXPECT_EQ(d.cy, table->cy);
+    EXPECT_EQ(d.font, table->fontName);
+    EXPECT_EQ(d.pointSize, table->pointSize);
+    ASSERT_EQ(d.controls.size(), table->controlCount);
+    ASSERT_EQ(d.controls.size(), expected.controlStyles.size());
+    for (std::size_t i = 0; i < d.controls.size(); ++i) {
+        const Control& c = d.controls[i];
+        const ControlTemplate& t = table->controls[i];
+        SCOPED_TRACE("control " + std::to_string(i) + " id " + std::to_string(t.id));
+        EXPECT_EQ(c.id, t.id);
+        EXPECT_EQ(className(c.windowClass), classOf(t.kind));
+        EXPECT_EQ(c.text, t.kind == ControlKind::Icon ? "#" + std::to_string(t.iconId)
+                                                      : std::string(t.text));
+        EXPECT_EQ(c.x, t.x);
+        EXPECT_EQ(c.y, t.y);
+        EXPECT_EQ(c.cx, t.cx);
+        EXPECT_EQ(c.cy, t.cy);
+        EXPECT_EQ(c.style, expected.controlStyles[i]);
+        EXPECT_EQ(c.exStyle, 0u);
+    }
+}
+
+// Styles: child and visible (0x50000000), tab stop 0x10000, group 0x20000,
+// border 0x800000; default push button 1, automatic horizontal scroll 0x80,
+// icon 3, no prefix 0x80.
+INSTANTIATE_TEST_SUITE_P(
+    Tolvane, DialogTemplates,
+    ::testing::Values(
+        DialogCase{IDD_ABOUTBOX, false, 0x80C800C0, 0, {0x50000003, 0x50020080, 0x50030001}},
+        DialogCase{IDD_MAIN, true, 0x90C820C0, 0x00040000,
+                   {0x50010001, 0x50010000, 0x50010000, 0x50010000, 0x50020000, 0x50810080,
+                    0x50020000, 0x50810080, 0x50010000, 0x50010000}}),
+    [](const auto& info) { return info.param.id == IDD_MAIN ? "Main" : "About"; });
+
+TEST_F(ProgramResources, StringTableHoldsTheSystemMenuEntry) {
+    char text[64] = "";
+    ASSERT_GT(LoadStringA(module_, IDS_ABOUTBOX, text, sizeof text), 0);
+    EXPECT_STREQ(text, "&About Tolvane...");
+}
+
+// An icon group lists its images: width, height, colour count, bits per pixel.
+TEST_F(ProgramResources, IconsHaveTheirImages) {
+    const struct {
+        unsigned id;
+        std::vector<std::vector<int>> images;
+    } cases[] = {
+        {IDI_ABOUT, {{32, 32, 16, 4}, {48, 48, 0, 8}}},
+        {IDI_MAIN, {{32, 32, 16, 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::vector<std::uint8_t> group = resource(c.id, MAKEINTRESOURCEA(14)); // RT_GROUP_ICON
+        ASSERT_GE(group.size(), 6u);
+        const std::size_t count = group[4] | group[5] << 8;
+        ASSERT_EQ(count, c.images.size());
+        ASSERT_EQ(group.size(), 6 + 14 * count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t* e = group.data() + 6 + 14 * i;
+            EXPECT_EQ((std::vector<int>{e[0], e[1], e[2], e[6] | e[7] << 8}), c.images[i]);
+        }
+    }
+}
+
+TEST_F(ProgramResources, VersionRecordNamesTolvane2_3_1_3) {
+    const std::string path = programPath();
+    DWORD ignored = 0;
+    std::vector<char> info(GetFileVersionInfoSizeA(path.c_str(), &ignored));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    void* value = nullptr;
+    UINT size = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", &value, &size));
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00020003u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0x00010003u);
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00020003u);
+    EXPECT_EQ(fixed->dwProductVersionLS, 0x00010003u);
+    EXPECT_EQ(fixed->dwFileType, DWORD(VFT_APP));
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", &value, &size));
+    ASSERT_EQ(size, 4u);
+    EXPECT_EQ(static_cast<const WORD*>(value)[0], 0x0409);
+    EXPECT_EQ(static_cast<const WORD*>(value)[1], 0x04B0);
+    const struct {
+        const char* key;
+        const char* text;
+    } strings[] = {
+        {"FileVersion", "2.03.01.03"}, {"ProductVersion", "2.03.01.03"},
+        {"ProductName", "Tolvane"},    {"InternalName", "Tolvane"},
+    };
+    for (const auto& s : strings) {
+        SCOPED_TRACE(s.key);
+        const std::string query = std::string("\\StringFileInfo\\040904B0\\") + s.key;
+        ASSERT_TRUE(VerQueryValueA(info.data(), query.c_str(), &value, &size));
+        EXPECT_STREQ(static_cast<const char*>(value), s.text);
+    }
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+# The test suites of the Windows build (included from CMakeLists.txt here).
+# Cross-built, GoogleTest comes from its Debian source package and is built
+# along; the suites of the library and of the command-line tool run under
+# wine64 through the toolchain's emulator (cmake/toolchains/wine-run), each
+# as one test, since every start of wine takes a moment. The 32-bit build has
+# no emulator: its suites are built, not run.
+if(CMAKE_CROSSCOMPILING)
+  set(MARLOCK_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
+      "GoogleTest's source, built for the target (Debian package googletest)")
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE) # it has Windows threads of its own
+  add_subdirectory(${MARLOCK_GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL)
+  if(NOT TARGET GTest::gtest)
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+  endif()
+else()
+  find_package(GTest REQUIRED)
+endif()
+
+# What the suites need on Windows besides their sources: standard error in
+# binary mode and the library's fatal messages on it (WindowsConsole.cpp).
+add_library(marlock_test_console OBJECT WindowsConsole.cpp)
+target_link_libraries(marlock_test_console PRIVATE MarlockPlatform)
+
+add_executable(marlock_tests
+  ReaderTest.cpp
+  RecordWriterTest.cpp
+  EntryTest.cpp
+  TranslationsTest.cpp
+  RecordLoopTest.cpp
+  CodeRecordTest.cpp
+  SymbolsTest.cpp
+  TypeDefinitionsTest.cpp
+  WholeFileTest.cpp
+  $<TARGET_OBJECTS:marlock_test_console>)
+target_link_libraries(marlock_tests PRIVATE marlock_core GTest::gtest_main)
+
+# The tool is found beside the test program (both go to the build's bin/).
+add_executable(marlock_cli_tests CliTest.cpp $<TARGET_OBJECTS:marlock_test_console>)
+target_link_libraries(marlock_cli_tests PRIVATE marlock_core GTest::gtest_main)
+target_compile_definitions(marlock_cli_tests PRIVATE MARLOCK_BINARY="$<TARGET_FILE_NAME:marlock>")
+add_dependencies(marlock_cli_tests marlock)
+
+# The dialog logic with its scripted toolkit.
+add_executable(tolvane_tests FrontendTest.cpp)
+target_link_libraries(tolvane_tests PRIVATE tolvane_logic GTest::gtest_main)
+
+# The compiled resources of Tolvane.exe agree with the tables they were
+# written from.
+add_executable(tolvane_resource_tests TolvaneResourceTest.cpp)
+target_link_libraries(tolvane_resource_tests PRIVATE tolvane_logic GTest::gtest_main version)
+target_compile_definitions(tolvane_resource_tests PRIVATE
+  TOLVANE_PROGRAM="$<TARGET_FILE_NAME:Tolvane>")
+add_dependencies(tolvane_resource_tests Tolvane)
+
+find_program(MARLOCK_OBJDUMP NAMES ${CMAKE_OBJDUMP} objdump)
+if(CMAKE_CROSSCOMPILING_EMULATOR OR NOT CMAKE_CROSSCOMPILING)
+  foreach(suite marlock_tests marlock_cli_tests tolvane_tests tolvane_resource_tests)
+    add_test(NAME ${suite} COMMAND ${suite} --gtest_brief=1)
+    set_tests_properties(${suite} PROPERTIES TIMEOUT 900)
+  endforeach()
+endif()
+
+# Marlock.dll exports fConvert alone, and Tolvane.exe imports it from there
+# when it is loaded; checked on the files themselves, for both architectures.
+add_test(NAME MarlockDllExportsOnlyFConvert
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_exports.sh ${MARLOCK_OBJDUMP}
+          $<TARGET_FILE:Marlock> $<TARGET_FILE:Tolvane> $<TARGET_FILE:marlock>)
+
+# Tolvane.exe on a virtual screen under wine: the main dialog, its About box,
+# and closing; screenshots land in artefacts/.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(TOLVANE_ARTEFACTS ${PROJECT_BINARY_DIR}/artefacts)
+  file(MAKE_DIRECTORY ${TOLVANE_ARTEFACTS})
+  add_test(NAME TolvaneExeShowsItsDialogsUnderWine
+    COMMAND xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp"
+            sh ${CMAKE_CURRENT_SOURCE_DIR}/tolvane_wine.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+            $<TARGET_FILE:Tolvane> ${TOLVANE_ARTEFACTS})
+  set_tests_properties(TolvaneExeShowsItsDialogsUnderWine PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+endif()
