@@ -24,16 +24,7 @@ endif()
 add_library(marlock_test_console OBJECT WindowsConsole.cpp)
 target_link_libraries(marlock_test_console PRIVATE MarlockPlatform)
 
-add_executable(marlock_tests
-  ReaderTest.cpp
-  RecordWriterTest.cpp
-  EntryTest.cpp
-  TranslationsTest.cpp
-  RecordLoopTest.cpp
-  CodeRecordTest.cpp
-  SymbolsTest.cpp
-  TypeDefinitionsTest.cpp
-  WholeFileTest.cpp
+add_executable(marlock_tests ${marlock_test_sources}
   $<TARGET_OBJECTS:marlock_test_console>)
 target_link_libraries(marlock_tests PRIVATE marlock_core GTest::gtest_main)
 
