@@ -7,10 +7,13 @@
 #       starts the program, saves screenshots of the main dialog and of the
 #       About box into OUTDIR, closes the main window and checks that the
 #       program ends (with status 0).
-#   tolvane_gui.sh convert SOURCE OUTDIR
-#       picks SOURCE in the main dialog's file chooser, presses Convert,
-#       saves a screenshot of the message box, acknowledges it and ends the
-#       dialog with Escape.
+#   tolvane_gui.sh play PROGRAM OUTDIR STEP...
+#       starts the program, plays the steps and checks that the program ends
+#       with status 0 after the last one. A step is open:TITLE (wait for a
+#       window of that title and give it the keyboard), gone:TITLE (wait
+#       until it has closed), shot:FILE (screenshot of the window opened
+#       last), screen:FILE (of the whole screen, for pop-ups), right:X Y (a right click at that point of the window opened
+#       last), sleep:SECONDS, or keys for xdotool.
 set -uo pipefail
 
 timeout_s=15
@@ -71,36 +74,33 @@ screens() {
   echo "screenshots in $out; program ended when its window closed"
 }
 
-convert() {
-  local source=$1 out=$2 main open box
-  main=$(wait_window '^Ostrelle $') || fail "main dialog did not appear"
-  focus "$main"
-  # Convert has the focus; the source's "..." button is six tab stops on.
-  xdotool key Tab Tab Tab Tab Tab Tab space
-  open=$(wait_window '^Open$') || fail "file chooser did not open"
-  focus "$open"
-  xdotool key ctrl+l
-  sleep 0.3
-  xdotool type --delay 10 "$source"
-  sleep 0.3
-  xdotool key Return
-  wait_gone '^Open$' || fail "file chooser did not close"
-
-  focus "$main"
-  xdotool key alt+c
-  box=$(wait_window '^Tolvane$') || fail "no message box after Convert"
-  sleep 0.5
-  screenshot "$box" "$out/tolvane-converted.png"
-  focus "$box"
-  xdotool key Return
-  wait_gone '^Tolvane$' || fail "message box did not close"
-
-  focus "$main"
-  xdotool key Escape
+play() {
+  local program=$1 out=$2 window=
+  shift 2
+  "$program" & local pid=$!
+  for step in "$@"; do
+    case $step in
+      open:*) window=$(wait_window "${step#open:}") || { kill "$pid"; fail "window '${step#open:}' did not open"; }
+              focus "$window" ;;
+      gone:*) wait_gone "${step#gone:}" || { kill "$pid"; fail "window '${step#gone:}' did not close"; } ;;
+      shot:*) sleep 0.5; screenshot "$window" "$out/${step#shot:}" ;;
+      screen:*) sleep 0.5; screenshot root "$out/${step#screen:}" ;;
+      right:*) xdotool mousemove --window "$window" ${step#right:} click 3 ;;
+      sleep:*) sleep "${step#sleep:}" ;;
+      *) xdotool key "$step"; sleep 0.3 ;;
+    esac
+  done
+  local deadline=$((SECONDS + timeout_s))
+  while kill -0 "$pid" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || { kill "$pid"; fail "program still running after the last step"; }
+    sleep 0.1
+  done
+  wait "$pid"; local status=$?
+  [ "$status" -eq 0 ] || fail "program ended with status $status"
 }
 
 case "${1:-}" in
   screens) shift; screens "$@" ;;
-  convert) shift; convert "$@" ;;
-  *) fail "usage: $0 screens PROGRAM OUTDIR XCLOSE | convert SOURCE OUTDIR" ;;
+  play) shift; play "$@" ;;
+  *) fail "usage: $0 screens PROGRAM OUTDIR XCLOSE | play PROGRAM OUTDIR STEP..." ;;
 esac

@@ -1,5 +1,7 @@
 #include "WxToolkit.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dcclient.h>
@@ -10,19 +12,25 @@
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
 #include <wx/html/helpctrl.h>
+#include <wx/html/helpdlg.h>
+#include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
 #include <wx/icon.h>
 #include <wx/iconbndl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h> // after wx/msgdlg.h, which it builds on
 #include <wx/popupwin.h>
 #include <wx/settings.h>
+#include <wx/splitter.h>
 #include <wx/statbmp.h>
 #include <wx/sysopt.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/treectrl.h>
 
 #include "Framework.h"
+#include "PathSplit.h"
 #include "MessagePresenter.h"
 #include "Resource.h"
 #include "Resources.h"
@@ -80,6 +88,24 @@ public:
 
     CDialog& logic() const { return logic_; }
 
+    // Writes `text` into edit box `id`. When it is the text the program
+    // wrote there last, a change by the user is being undone: the caret and
+    // the selection go back to where they were before that change.
+    void putText(int id, const wxString& text) {
+        for (Control& c : controls_) {
+            auto* edit = dynamic_cast<wxTextCtrl*>(c.window);
+            if (c.id != id || !edit)
+                continue;
+            const bool undo = text == c.written;
+            // ChangeValue raises no change event: a write by the program is
+            // not a change by the user.
+            edit->ChangeValue(text);
+            c.written = text;
+            if (undo)
+                edit->SetSelection(c.selectionFrom, c.selectionTo);
+        }
+    }
+
     wxWindow* control(int id) const {
         if (id == kDialogItself)
             return const_cast<TemplateDialog*>(this);
@@ -118,10 +144,21 @@ private:
             w = label;
             break;
         }
-        case ControlKind::Edit:
+        case ControlKind::Edit: {
             // No wxTE_PROCESS_ENTER: Enter presses the default button.
-            w = new wxTextCtrl(this, id, text, pos, size, wxBORDER_SUNKEN);
+            auto* edit = new wxTextCtrl(this, id, text, pos, size, wxBORDER_SUNKEN);
+            const std::size_t index = controls_.size();
+            // Every user change starts with one of these, before the text
+            // changes: note where the caret and the selection are.
+            const auto noteSelection = [this, index, edit](wxEvent& e) {
+                edit->GetSelection(&controls_[index].selectionFrom, &controls_[index].selectionTo);
+                e.Skip();
+            };
+            edit->Bind(wxEVT_KEY_DOWN, noteSelection);
+            edit->Bind(wxEVT_MIDDLE_DOWN, noteSelection);
+            w = edit;
             break;
+        }
         case ControlKind::Icon: {
             wxIcon icon;
             if (const IconResource* res = findIconResource(c.iconId))
@@ -132,7 +169,7 @@ private:
         }
         const int templateId = c.id;
         w->Bind(wxEVT_RIGHT_DOWN, [this, templateId](wxMouseEvent& e) { contextMenu(templateId, e); });
-        controls_.push_back({templateId, w});
+        controls_.push_back({templateId, w, wxString()});
     }
 
     // The template id of a control, or of the control a native part belongs to.
@@ -147,11 +184,12 @@ private:
     }
 
     void onCharHook(wxKeyEvent& e) {
+        // A key pressed while a help pop-up shows closes the pop-up and does
+        // nothing else, as the pop-up takes the keyboard before its dialog.
+        if (toolkit_.dismissHelpPopup())
+            return;
         if (e.GetKeyCode() == WXK_ESCAPE && e.GetModifiers() == wxMOD_NONE) {
-            // Escape closes an open help pop-up first, as a help window takes
-            // the key before its dialog.
-            if (!toolkit_.dismissHelpPopup())
-                logic_.OnCommand(IDCANCEL);
+            logic_.OnCommand(IDCANCEL);
             return;
         }
         // The window system raises no help request for F1 here, so the key
@@ -188,6 +226,9 @@ private:
     struct Control {
         int id; // the template's
         wxWindow* window;
+        wxString written;          // an edit box's text as the program wrote it last
+        long selectionFrom = 0;    // and its selection before the user's latest change
+        long selectionTo = 0;
     };
     std::vector<Control> controls_;
 };
@@ -198,10 +239,20 @@ public:
     HelpPopup(wxWindow* parent, const wxString& page, HelpPopup*& current)
         : wxPopupTransientWindow(parent, wxBORDER_SIMPLE), current_(current) {
         current_ = this;
-        auto* html = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition,
-                                      parent->FromDIP(wxSize(320, 140)), wxHW_SCROLLBAR_AUTO);
+        // As wide as a short paragraph reads well, as high as the topic
+        // needs, up to a limit beyond which it scrolls.
+        const int width = parent->FromDIP(360);
+        auto* html = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, wxSize(width, 1),
+                                      wxHW_SCROLLBAR_AUTO);
         html->LoadPage(page);
+        wxHtmlContainerCell* content = html->GetInternalRepresentation();
+        content->Layout(width);
+        html->SetSize(width, std::min(content->GetHeight(), parent->FromDIP(400)));
         SetClientSize(html->GetSize());
+    }
+    ~HelpPopup() override {
+        if (current_ == this)
+            current_ = nullptr;
     }
 
     void close() {
@@ -218,6 +269,42 @@ protected:
 
 private:
     HelpPopup*& current_;
+};
+
+namespace {
+// The first window of type T among the descendants of `window`.
+template <class T> T* findDescendant(wxWindow* window) {
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* found = dynamic_cast<T*>(child))
+            return found;
+        if (T* found = findDescendant<T>(child))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+// The help book's window, titled with the program's name, wide enough for
+// the titles of its contents, and with every topic of the contents in view.
+class HelpController : public wxHtmlHelpController {
+public:
+    HelpController(wxWindow* parent, const wxString& title)
+        : wxHtmlHelpController(wxHF_DEFAULT_STYLE | wxHF_DIALOG | wxHF_MODAL, parent),
+          title_(title) {}
+
+protected:
+    wxHtmlHelpDialog* CreateHelpDialog(wxHtmlHelpData* data) override {
+        wxHtmlHelpDialog* dialog = wxHtmlHelpController::CreateHelpDialog(data);
+        dialog->SetTitle(title_);
+        dialog->SetSize(dialog->FromDIP(wxSize(760, 520)));
+        dialog->GetHelpWindow()->GetSplitterWindow()->SetSashPosition(dialog->FromDIP(340));
+        if (auto* contents = findDescendant<wxTreeCtrl>(dialog))
+            contents->ExpandAll();
+        return dialog;
+    }
+
+private:
+    wxString title_;
 };
 
 namespace {
@@ -273,6 +360,8 @@ bool WxToolkit::dismissHelpPopup() {
 WxToolkit::~WxToolkit() = default;
 
 wxWindow* WxToolkit::owner() const { return top(); }
+
+wxWindow* WxToolkit::mainWindow() const { return running_.empty() ? nullptr : running_.front(); }
 
 wxWindow* WxToolkit::control(int controlId) const {
     return top() ? top()->control(controlId) : nullptr;
@@ -332,7 +421,10 @@ bool WxToolkit::chooseFolder(const FolderRequest& request, CString& path) {
 int WxToolkit::messageBox(const CString& text, const CString& caption, unsigned type) {
     if (messageObserver_)
         messageObserver_(text, caption, type);
-    wxMessageDialog dialog(owner(), toWx(text), toWx(caption), messageStyle(type));
+    // GTK's own message dialog no longer shows an icon for its kind of
+    // message; the generic one shows the theme's icon for it, so that
+    // success and failure look different.
+    wxGenericMessageDialog dialog(owner(), toWx(text), toWx(caption), messageStyle(type));
     return resultId(dialog.ShowModal());
 }
 
@@ -343,10 +435,8 @@ CString WxToolkit::windowText(int controlId) {
 }
 
 void WxToolkit::setWindowText(int controlId, const CString& text) {
-    // ChangeValue raises no change event: a write by the program is not a
-    // change by the user.
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(control(controlId)))
-        edit->ChangeValue(toWx(text));
+    if (top())
+        top()->putText(controlId, toWx(text));
 }
 
 void WxToolkit::limitText(int, int) {
@@ -376,8 +466,10 @@ bool WxToolkit::openHelpBook(const CString& helpFile) {
     const wxString project = fs.FindFirst(wxFileSystem::FileNameToURL(path) + "#zip:*.hhp", wxFILE);
     if (project.empty())
         return false;
-    auto help = std::make_unique<wxHtmlHelpController>(
-        wxHF_DEFAULT_STYLE | wxHF_DIALOG | wxHF_MODAL, owner());
+    // The help window belongs to the main dialog, as the help engine is
+    // called on its behalf: a dialog on top of it, such as the About box,
+    // goes away while the help window lives on.
+    auto help = std::make_unique<HelpController>(mainWindow(), toWx(appNameFor(helpFile)) + " Help");
     if (!help->AddBook(project))
         return false;
     help_ = std::move(help);
@@ -402,6 +494,7 @@ bool WxToolkit::winHelp(const CString& helpFile, unsigned command, std::uintptr_
                         int window) {
     switch (command) {
     case HELP_QUIT:
+        dismissHelpPopup();
         if (help_)
             help_->Quit();
         help_.reset();
@@ -410,7 +503,6 @@ bool WxToolkit::winHelp(const CString& helpFile, unsigned command, std::uintptr_
     case HELP_CONTEXT:
         if (!openHelpBook(helpFile))
             return false;
-        help_->SetParentWindow(owner());
         return help_->Display(static_cast<int>(data));
     case HELP_WM_HELP:
     case HELP_CONTEXTMENU: {

@@ -13,7 +13,7 @@
 
 class wxDialog;
 class wxDC;
-class wxHtmlHelpController;
+class HelpController;
 class wxIcon;
 class wxWindow;
 class TemplateDialog;
@@ -63,13 +63,14 @@ public:
 private:
     TemplateDialog* top() const { return running_.empty() ? nullptr : running_.back(); }
     wxWindow* owner() const;
+    wxWindow* mainWindow() const;
     wxWindow* control(int controlId) const;
     bool openHelpBook(const CString& helpFile);
     void showHelpPopup(int context, wxWindow* near);
 
     std::vector<TemplateDialog*> running_;
     std::vector<std::unique_ptr<wxIcon>> icons_;
-    std::unique_ptr<wxHtmlHelpController> help_;
+    std::unique_ptr<HelpController> help_;
     CString helpBook_;
     HelpPopup* popup_ = nullptr;
     wxDC* paintDC_ = nullptr;
