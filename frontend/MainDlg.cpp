@@ -27,7 +27,15 @@ Point iconPosition(Point client, Point icon) {
     return {(client.x - icon.x + 1) / 2, (client.y - icon.y + 1) / 2};
 }
 
+bool sourceFits(const CString& path) {
+    const PathParts parts = splitPath(path);
+    return path.GetLength() <= kMaxChosenPath &&
+           parts.drive + parts.directory + parts.name + parts.extension == path;
+}
+
 CString destinationInFolder(const CString& folder, const CString& destName) {
+    if (folder.GetLength() > kMaxChosenPath)
+        return CString();
     const bool posix = folder.Find('/') >= 0 && folder.Find('\\') < 0;
     if (posix) {
         // Only "/" itself ends with a separator among POSIX folder paths.
@@ -39,6 +47,8 @@ CString destinationInFolder(const CString& folder, const CString& destName) {
     const PathParts parts = splitPath(folder + "\\*.abs");
     if (folder.GetLength() < 4)
         return parts.drive + "\\" + destName;
+    if (parts.drive + parts.directory != folder + "\\")
+        return CString(); // the split would cut the directory
     return parts.drive + parts.directory + destName;
 }
 
@@ -93,11 +103,17 @@ void CMainDlg::OnBrowseSource() {
     request.flags = OFN_FILEMUSTEXIST;
     CString chosen;
     if (toolkit().chooseFile(request, chosen)) {
-        m_strChosenFile = chosen;
-        const PathParts parts = splitPath(m_strChosenFile);
-        m_strDestName = parts.name + ".abs";
-        m_strSource = parts.drive + parts.directory + parts.name + parts.extension;
-        m_strDestination = parts.drive + parts.directory + m_strDestName;
+        if (sourceFits(chosen)) {
+            m_strChosenFile = chosen;
+            const PathParts parts = splitPath(m_strChosenFile);
+            m_strDestName = parts.name + ".abs";
+            m_strSource = parts.drive + parts.directory + parts.name + parts.extension;
+            m_strDestination = parts.drive + parts.directory + m_strDestName;
+        } else {
+            AfxMessageBox("The path " + chosen +
+                              " is too long! Choose a file whose path has at most 259 characters.",
+                          MB_OK | MB_ICONEXCLAMATION);
+        }
     }
     OnChangeSource();
 }
@@ -113,7 +129,14 @@ void CMainDlg::OnBrowseDestination() {
     CString folder;
     if (!toolkit().chooseFolder(request, folder))
         return;
-    m_strDestination = destinationInFolder(folder, m_strDestName);
+    const CString destination = destinationInFolder(folder, m_strDestName);
+    if (destination.IsEmpty()) {
+        AfxMessageBox("The path " + folder +
+                          " is too long! Choose a directory whose path has at most 259 characters.",
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    m_strDestination = destination;
     OnChangeDestination();
 }
 

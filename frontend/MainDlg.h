@@ -16,10 +16,20 @@ extern const std::uint32_t helpIdTable[];
 // centred, rounding the odd pixel the way integer division does.
 Point iconPosition(Point client, Point icon);
 
+// The longest path the choosers hand over: their buffers hold 260
+// characters with the terminator. Some choosers return longer paths, which
+// the dialog refuses rather than cut: a cut path names another file.
+constexpr int kMaxChosenPath = 259;
+
+// Whether a file path from the chooser can be taken whole: at most
+// kMaxChosenPath characters, and no part longer than the path split keeps.
+bool sourceFits(const CString& path);
+
 // The destination path for `destName` inside folder `folder`. A folder
 // written with '/' only is a POSIX path and is joined with '/'; any other is
 // joined with '\', and one of fewer than four characters is a drive root
-// such as C:\, whose drive alone is kept.
+// such as C:\, whose drive alone is kept. Empty when the folder's path
+// cannot be taken whole (see kMaxChosenPath).
 CString destinationInFolder(const CString& folder, const CString& destName);
 
 class CMainDlg : public CDialog {

@@ -363,6 +363,78 @@ TEST_F(MainDlgTest, OverlongSourceShowsTheLengthMessageAndStillConverts) {
     EXPECT_EQ(FakeConversion::calls[0].second, path.substr(0, 253) + ".abs");
 }
 
+// A path the dialog cannot hold whole is refused, never cut: a cut path names
+// another file.
+TEST_F(MainDlgTest, SourceLongerThanTheDialogHoldsIsRefusedAndChangesNothing) {
+    const std::string deep = "/tmp/" + std::string(200, 'a') + "/" + std::string(84, 'b');
+    const struct {
+        std::string path;
+        std::size_t length;
+        const char* why;
+    } cases[] = {
+        {deep + "/blink.aof", 300, "longer than the choosers hold"},
+        {"C:\\" + std::string(251, 'd') + "\\x.aof", 260, "one character too many"},
+        {"C:\\" + std::string(255, 'd') + "\\", 259, "a directory of 257 that the split would cut"},
+    };
+    chooseSource("C:\\work\\blink.aof");
+    chooseFolder("E:\\out");
+    const std::vector<std::string> before = paths();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_EQ(c.path.size(), c.length);
+        tk.messages.clear();
+        chooseSource(c.path);
+        EXPECT_EQ(paths(), before);
+        EXPECT_EQ(tk.boxes[IDC_SOURCE], "C:\\work\\blink.aof");
+        EXPECT_EQ(tk.boxes[IDC_DESTINATION], "E:\\out\\blink.abs");
+        ASSERT_EQ(tk.messages.size(), 1u);
+        EXPECT_EQ(tk.messages[0].text, "The path " + c.path +
+                                           " is too long! Choose a file whose path has at most "
+                                           "259 characters.");
+        EXPECT_EQ(tk.messages[0].type, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+TEST_F(MainDlgTest, SourceOf259CharactersIsTakenWhole) {
+    const std::string path = "C:\\" + std::string(200, 'd') + "\\" + std::string(51, 'n') + ".aof";
+    ASSERT_EQ(path.size(), 259u);
+    chooseSource(path);
+    EXPECT_EQ(dlg.m_strSource.str(), path);
+    EXPECT_EQ(dlg.m_strDestName.str(), std::string(51, 'n') + ".abs");
+    ASSERT_EQ(tk.messages.size(), 1u); // only the length message of the box
+    EXPECT_EQ(tk.messages[0].text, "Please enter no more than 256 characters.");
+}
+
+TEST_F(MainDlgTest, FolderLongerThanTheDialogHoldsIsRefusedAndChangesNothing) {
+    const struct {
+        std::string folder;
+        std::size_t length;
+        const char* why;
+    } cases[] = {
+        {"/tmp/" + std::string(200, 'a') + "/" + std::string(100, 'b'), 306,
+         "longer than the choosers hold"},
+        {"E:\\" + std::string(257, 'o'), 260, "one character too many"},
+        {"E:\\" + std::string(255, 'o'), 258, "a directory of 257 with its separator"},
+    };
+    chooseSource("C:\\work\\blink.aof");
+    const std::vector<std::string> before = paths();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_EQ(c.folder.size(), c.length);
+        tk.messages.clear();
+        chooseFolder(c.folder);
+        EXPECT_EQ(paths(), before);
+        EXPECT_EQ(tk.boxes[IDC_DESTINATION], "C:\\work\\blink.abs");
+        ASSERT_EQ(tk.messages.size(), 1u);
+        EXPECT_EQ(tk.messages[0].text, "The path " + c.folder +
+                                           " is too long! Choose a directory whose path has at "
+                                           "most 259 characters.");
+        EXPECT_EQ(tk.messages[0].type, MB_OK | MB_ICONEXCLAMATION);
+    }
+    chooseFolder("/tmp/" + std::string(254, 'o')); // 259 characters: taken
+    EXPECT_EQ(dlg.m_strDestination.str(), "/tmp/" + std::string(254, 'o') + "/blink.abs");
+}
+
 TEST_F(MainDlgTest, SourceOfExactly256CharactersPasses) {
     const std::string path = "C:\\" + std::string(247, 'd') + "\\x.aof";
     ASSERT_EQ(path.size(), 256u);
