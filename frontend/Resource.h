@@ -7,6 +7,9 @@
 constexpr unsigned IDD_ABOUTBOX = 100;
 constexpr unsigned IDS_ABOUTBOX = 101;
 constexpr unsigned IDD_MAIN = 102;
+// The program file's icon: Explorer shows a program's first icon group, so
+// the main picture is given again under an id below the others.
+constexpr unsigned IDR_MAINFRAME = 128;
 constexpr unsigned IDI_ABOUT = 130;
 constexpr unsigned IDI_MAIN = 131;
 

@@ -2,12 +2,13 @@
 // the way the system reads them: the two dialog templates agree with the
 // tables the other backends build their windows from (Resources.cpp), with
 // the window and control styles that the Windows program must carry; the
-// string, the icon images and the version record are as the program needs
-// them.
+// string, the icons and the manifest are as the program needs them. And the
+// version records of the three shipped files.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,15 @@
 
 namespace {
 
-// The program file beside this test program.
-std::string programPath() {
+// A file beside this test program: the build puts the shipped files there.
+std::string besideThisProgram(const char* name) {
     char self[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string path(self, length);
-    return path.substr(0, path.find_last_of("\\/") + 1) + TOLVANE_PROGRAM;
+    return path.substr(0, path.find_last_of("\\/") + 1) + name;
 }
+
+std::string programPath() { return besideThisProgram(TOLVANE_PROGRAM); }
 
 class ProgramResources : public ::testing::Test {
 protected:
@@ -254,6 +257,7 @@ TEST_F(ProgramResources, IconsHaveTheirImages) {
         unsigned id;
         std::vector<std::vector<int>> images;
     } cases[] = {
+        {IDR_MAINFRAME, {{32, 32, 16, 4}}},
         {IDI_ABOUT, {{32, 32, 16, 4}, {48, 48, 0, 8}}},
         {IDI_MAIN, {{32, 32, 16, 4}}},
     };
@@ -271,21 +275,166 @@ TEST_F(ProgramResources, IconsHaveTheirImages) {
     }
 }
 
-TEST_F(ProgramResources, VersionRecordNamesTolvane2_3_1_3) {
-    const std::string path = programPath();
+BOOL CALLBACK collectId(HMODULE, LPCSTR, LPSTR name, LONG_PTR ids) {
+    // A resource named by a string rather than a number shows as 0.
+    reinterpret_cast<std::vector<unsigned>*>(ids)->push_back(
+        IS_INTRESOURCE(name) ? static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(name)) : 0);
+    return TRUE;
+}
+
+// Explorer shows a program's first icon group as the file's icon: group 128,
+// holding the main picture of group 131, comes before the About box's 130.
+TEST_F(ProgramResources, FileIconIsTheMainPicture) {
+    std::vector<unsigned> groups;
+    EnumResourceNamesA(module_, MAKEINTRESOURCEA(14), collectId, // RT_GROUP_ICON
+                       reinterpret_cast<LONG_PTR>(&groups));
+    EXPECT_EQ(groups, (std::vector<unsigned>{128, 130, 131}));
+    // The images of a group, each an RT_ICON resource named in its entry.
+    const auto images = [](unsigned id) {
+        const std::vector<std::uint8_t> group = resource(id, MAKEINTRESOURCEA(14));
+        std::vector<std::vector<std::uint8_t>> found;
+        for (std::size_t at = 6; at + 14 <= group.size(); at += 14)
+            found.push_back(resource(group[at + 12] | group[at + 13] << 8, MAKEINTRESOURCEA(3)));
+        return found;
+    };
+    const std::vector<std::vector<std::uint8_t>> fileIcon = images(128);
+    ASSERT_EQ(fileIcon.size(), 1u);
+    EXPECT_FALSE(fileIcon[0].empty());
+    EXPECT_EQ(fileIcon, images(131));
+}
+
+// The activation context that the system makes from the program's manifest
+// (resource 1 of type RT_MANIFEST) when it starts the program; active while
+// this object lives.
+class ManifestContext {
+public:
+    ManifestContext() {
+        const std::string path = programPath();
+        ACTCTXA request{};
+        request.cbSize = sizeof request;
+        request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+        request.lpSource = path.c_str();
+        request.lpResourceName = MAKEINTRESOURCEA(1);
+        context_ = CreateActCtxA(&request);
+        active_ = context_ != INVALID_HANDLE_VALUE && ActivateActCtx(context_, &cookie_);
+    }
+    ~ManifestContext() {
+        if (active_)
+            DeactivateActCtx(0, cookie_);
+        if (context_ != INVALID_HANDLE_VALUE)
+            ReleaseActCtx(context_);
+    }
+    ManifestContext(const ManifestContext&) = delete;
+    ManifestContext& operator=(const ManifestContext&) = delete;
+
+    bool active() const { return active_; }
+    HANDLE handle() const { return context_; }
+
+private:
+    HANDLE context_;
+    ULONG_PTR cookie_ = 0;
+    bool active_;
+};
+
+// The standard controls come from common controls 6, which the manifest
+// names: its context redirects their window classes there.
+TEST_F(ProgramResources, ManifestBringsCommonControls6) {
+    ManifestContext manifest;
+    ASSERT_TRUE(manifest.active()) << "error " << GetLastError();
+    ACTCTX_SECTION_KEYED_DATA found{};
+    found.cbSize = sizeof found;
+    ASSERT_TRUE(FindActCtxSectionStringW(FIND_ACTCTX_SECTION_KEY_RETURN_HACTCTX, nullptr,
+                                         ACTIVATION_CONTEXT_SECTION_WINDOW_CLASS_REDIRECTION,
+                                         L"Button", &found));
+    EXPECT_EQ(found.hActCtx, manifest.handle());
+    ReleaseActCtx(found.hActCtx); // returned with a reference of its own
+}
+
+// Per-monitor DPI awareness, in the form of Windows 10 from version 1607 on
+// and in the older one.
+TEST_F(ProgramResources, ManifestDeclaresPerMonitorDpiAwareness) {
+    ManifestContext manifest;
+    ASSERT_TRUE(manifest.active()) << "error " << GetLastError();
+    const struct {
+        const wchar_t* space;
+        const wchar_t* name;
+        const wchar_t* value;
+    } settings[] = {
+        {L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness",
+         L"PerMonitorV2,PerMonitor"},
+        {L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware", L"true/pm"},
+    };
+    for (const auto& s : settings) {
+        SCOPED_TRACE(s.name);
+        wchar_t value[64] = L"";
+        SIZE_T length = 0;
+        EXPECT_TRUE(QueryActCtxSettingsW(0, manifest.handle(), s.space, s.name, value, 64, &length));
+        EXPECT_STREQ(value, s.value);
+    }
+}
+
+INT_PTR CALLBACK ignoreMessages(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// Common controls 6 change how the controls look, not the dialog: created
+// from its template under the manifest, the main dialog's client area still
+// measures 232 x 80 dialog units of its font.
+TEST_F(ProgramResources, MainDialogMeasures232By80DialogUnitsUnderTheManifest) {
+    ManifestContext manifest;
+    ASSERT_TRUE(manifest.active()) << "error " << GetLastError();
+    std::vector<std::uint8_t> bytes = resource(IDD_MAIN, MAKEINTRESOURCEA(5)); // RT_DIALOG
+    ASSERT_GE(bytes.size(), 16u);
+    // Created hidden: the extended template holds its style at offset 12.
+    std::uint32_t style;
+    std::memcpy(&style, &bytes[12], sizeof style);
+    style &= ~std::uint32_t(WS_VISIBLE);
+    std::memcpy(&bytes[12], &style, sizeof style);
+    HWND dialog = CreateDialogIndirectParamA(GetModuleHandleA(nullptr),
+                                             reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()),
+                                             nullptr, ignoreMessages, 0);
+    ASSERT_NE(dialog, nullptr) << "error " << GetLastError();
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    EXPECT_NE(GetDlgItem(dialog, IDC_CONVERT), nullptr);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    RECT expected{0, 0, 232, 80};
+    EXPECT_TRUE(MapDialogRect(dialog, &expected));
+    DestroyWindow(dialog);
+    EXPECT_EQ(client.left, 0);
+    EXPECT_EQ(client.top, 0);
+    EXPECT_EQ(client.right, expected.right);
+    EXPECT_EQ(client.bottom, expected.bottom);
+}
+
+struct VersionCase {
+    const char* file;
+    DWORD fileType;
+    const char* name; // of every name field
+};
+
+class VersionRecords : public ::testing::TestWithParam<VersionCase> {};
+
+// Version 2.3.1.3, written "2.03.01.03"; U.S. English with the Unicode code
+// page; and the file's own name.
+TEST_P(VersionRecords, NameTheFileAndVersion2_3_1_3) {
+    const VersionCase& expected = GetParam();
+    const std::string path = besideThisProgram(expected.file);
     DWORD ignored = 0;
     std::vector<char> info(GetFileVersionInfoSizeA(path.c_str(), &ignored));
-    ASSERT_FALSE(info.empty());
+    ASSERT_FALSE(info.empty()) << path;
     ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
     void* value = nullptr;
     UINT size = 0;
     ASSERT_TRUE(VerQueryValueA(info.data(), "\\", &value, &size));
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
     EXPECT_EQ(fixed->dwFileVersionMS, 0x00020003u);
     EXPECT_EQ(fixed->dwFileVersionLS, 0x00010003u);
     EXPECT_EQ(fixed->dwProductVersionMS, 0x00020003u);
     EXPECT_EQ(fixed->dwProductVersionLS, 0x00010003u);
-    EXPECT_EQ(fixed->dwFileType, DWORD(VFT_APP));
+    EXPECT_EQ(fixed->dwFileFlags, 0u);
+    EXPECT_EQ(fixed->dwFileOS, DWORD(VOS__WINDOWS32));
+    EXPECT_EQ(fixed->dwFileType, expected.fileType);
+    EXPECT_EQ(fixed->dwFileSubtype, 0u);
     ASSERT_TRUE(VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", &value, &size));
     ASSERT_EQ(size, 4u);
     EXPECT_EQ(static_cast<const WORD*>(value)[0], 0x0409);
@@ -294,8 +443,12 @@ TEST_F(ProgramResources, VersionRecordNamesTolvane2_3_1_3) {
         const char* key;
         const char* text;
     } strings[] = {
-        {"FileVersion", "2.03.01.03"}, {"ProductVersion", "2.03.01.03"},
-        {"ProductName", "Tolvane"},    {"InternalName", "Tolvane"},
+        {"FileVersion", "2.03.01.03"},
+        {"ProductVersion", "2.03.01.03"},
+        {"FileDescription", expected.name},
+        {"InternalName", expected.name},
+        {"OriginalFilename", expected.name},
+        {"ProductName", expected.name},
     };
     for (const auto& s : strings) {
         SCOPED_TRACE(s.key);
@@ -304,5 +457,16 @@ TEST_F(ProgramResources, VersionRecordNamesTolvane2_3_1_3) {
         EXPECT_STREQ(static_cast<const char*>(value), s.text);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ShippedFiles, VersionRecords,
+    ::testing::Values(VersionCase{TOLVANE_PROGRAM, VFT_APP, "Tolvane"},
+                      VersionCase{MARLOCK_LIBRARY, VFT_DLL, "Marlock"},
+                      VersionCase{MARLOCK_TOOL, VFT_APP, "marlock"}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        name[name.find('.')] = '_';
+        return name;
+    });
 
 } // namespace

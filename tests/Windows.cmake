@@ -39,12 +39,15 @@ add_executable(tolvane_tests FrontendTest.cpp)
 target_link_libraries(tolvane_tests PRIVATE tolvane_logic GTest::gtest_main)
 
 # The compiled resources of Tolvane.exe agree with the tables they were
-# written from.
+# written from; its main dialog keeps its size under its manifest; the three
+# shipped files carry their version records.
 add_executable(tolvane_resource_tests TolvaneResourceTest.cpp)
 target_link_libraries(tolvane_resource_tests PRIVATE tolvane_logic GTest::gtest_main version)
 target_compile_definitions(tolvane_resource_tests PRIVATE
-  TOLVANE_PROGRAM="$<TARGET_FILE_NAME:Tolvane>")
-add_dependencies(tolvane_resource_tests Tolvane)
+  TOLVANE_PROGRAM="$<TARGET_FILE_NAME:Tolvane>"
+  MARLOCK_LIBRARY="$<TARGET_FILE_NAME:Marlock>"
+  MARLOCK_TOOL="$<TARGET_FILE_NAME:marlock>")
+add_dependencies(tolvane_resource_tests Tolvane marlock)
 
 find_program(MARLOCK_OBJDUMP NAMES ${CMAKE_OBJDUMP} objdump)
 if(CMAKE_CROSSCOMPILING_EMULATOR OR NOT CMAKE_CROSSCOMPILING)
@@ -53,9 +56,18 @@ if(CMAKE_CROSSCOMPILING_EMULATOR OR NOT CMAKE_CROSSCOMPILING)
     set_tests_properties(${suite} PROPERTIES TIMEOUT 900)
   endforeach()
 endif()
+# The resource suite creates the main dialog, for which wine needs an X
+# display: a virtual one. It runs alone, as the wine programs running beside
+# it would share wine's desktop with it, made without a display.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set_target_properties(tolvane_resource_tests PROPERTIES CROSSCOMPILING_EMULATOR
+    "xvfb-run;-a;-s;-screen 0 1024x768x24 -nolisten tcp;${CMAKE_CROSSCOMPILING_EMULATOR}")
+  set_tests_properties(tolvane_resource_tests PROPERTIES RUN_SERIAL TRUE)
+endif()
 
 # Marlock.dll exports fConvert alone, and Tolvane.exe imports it from there
-# when it is loaded; checked on the files themselves, for both architectures.
+# when it is loaded; the three files are shipped without debug information.
+# Checked on the files themselves, for both architectures.
 add_test(NAME MarlockDllExportsOnlyFConvert
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_exports.sh ${MARLOCK_OBJDUMP}
           $<TARGET_FILE:Marlock> $<TARGET_FILE:Tolvane> $<TARGET_FILE:marlock>)

@@ -2,9 +2,10 @@
 # Checks the Windows files as the system loader sees them:
 #   windows_exports.sh OBJDUMP Marlock.dll Tolvane.exe marlock.exe
 # Marlock.dll exports fConvert(CString, CString) and nothing else; Tolvane.exe
-# imports it from Marlock.dll when it is loaded; and none of the three needs
+# imports it from Marlock.dll when it is loaded; none of the three needs
 # a run-time DLL of the compiler (libstdc++, libgcc, winpthread), so that
-# they run on a Windows without them.
+# they run on a Windows without them; and none carries debug information
+# (it is shipped apart, in FILE.debug).
 set -u
 objdump=$1 dll=$2 gui=$3 tool=$4
 status=0
@@ -28,6 +29,11 @@ for file in "$dll" "$gui" "$tool"; do
     grep -i -E '^(libstdc\+\+|libgcc|libwinpthread)' || true)
   if [ -n "$runtime" ]; then
     printf '%s needs the compiler run time: %s\n' "$file" "$runtime"
+    status=1
+  fi
+  debug=$("$objdump" -h "$file" | awk '$2 ~ /^\.debug_/ { print $2 }')
+  if [ -n "$debug" ]; then
+    printf '%s carries debug information:\n%s\n' "$file" "$debug"
     status=1
   fi
 done

@@ -172,9 +172,11 @@ int main(int argc, char** argv) {
     std::fprintf(out, "STRINGTABLE\nBEGIN\n    %u, %s\nEND\n\n", IDS_ABOUTBOX,
                  quoted(loadResourceString(IDS_ABOUTBOX).c_str()).c_str());
     // The icon files are converted from the same pictures at build time.
-    for (unsigned id : {IDI_ABOUT, IDI_MAIN})
+    for (unsigned id : {IDR_MAINFRAME, IDI_ABOUT, IDI_MAIN})
         std::fprintf(out, "%u ICON \"icon%u.ico\"\n", id, id);
-    std::fprintf(out, "\n");
+    // The application manifest (resource 1 of type 24, RT_MANIFEST): common
+    // controls 6 and DPI awareness.
+    std::fprintf(out, "\n1 24 \"Tolvane.manifest\"\n\n");
     writeVersion(out, kVersionRecord);
     return std::fclose(out) == 0 ? 0 : 1;
 }

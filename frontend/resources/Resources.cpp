@@ -48,6 +48,7 @@ const StringResource strings[] = {
 const IconImage mainImages[] = {{32, main32_xpm}};
 const IconImage aboutImages[] = {{32, about32_xpm}, {48, about48_xpm}};
 const IconResource icons[] = {
+    {IDR_MAINFRAME, mainImages, 1},
     {IDI_ABOUT, aboutImages, 2},
     {IDI_MAIN, mainImages, 1},
 };

@@ -1,0 +1,17 @@
+# The version record of a Windows file, like Tolvane.exe's: the project's
+# version, U.S. English with the Unicode code page, and the file's name (the
+# target's) in the name fields.
+#   marlock_version_info(TARGET FILE_TYPE)   FILE_TYPE: VFT_APP or VFT_DLL
+function(marlock_version_info target file_type)
+  # The text form writes every part but the first with two digits: 2.03.01.03.
+  set(version_text ${PROJECT_VERSION_MAJOR})
+  foreach(part ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH} ${PROJECT_VERSION_TWEAK})
+    if(part LESS 10)
+      set(part 0${part})
+    endif()
+    string(APPEND version_text .${part})
+  endforeach()
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/VersionInfo.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
