@@ -36,6 +36,13 @@ int AfxMessageBox(const CString& text, unsigned type) {
     return app->toolkit().messageBox(text, app->m_pszAppName, type);
 }
 
+std::uint32_t helpContextOf(const std::uint32_t* table, int controlId) {
+    for (; table[0] != 0 || table[1] != 0; table += 2)
+        if (static_cast<int>(table[0]) == controlId)
+            return table[1];
+    return 0;
+}
+
 // --- data exchange -------------------------------------------------------
 
 void CDataExchange::Fail() {

@@ -74,6 +74,10 @@ CWinApp* AfxGetApp();
 // the caller chose no icon gets the exclamation icon.
 int AfxMessageBox(const CString& text, unsigned type = MB_OK);
 
+// The help context of control `controlId` in a help-id table (pairs of
+// control id and context, ended by a pair of zeros); 0 when it has none.
+std::uint32_t helpContextOf(const std::uint32_t* table, int controlId);
+
 // One run of a dialog's data exchange.
 class CDataExchange {
 public:

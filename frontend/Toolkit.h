@@ -56,7 +56,8 @@ public:
 
     // Modal choosers owned by the top dialog. They return false, leaving
     // `path` alone, when the user cancels (or the folder has no file-system
-    // path).
+    // path). A chosen path comes back whole, however long: the dialog
+    // decides what it can hold.
     virtual bool chooseFile(const FileOpenRequest& request, CString& path) = 0;
     virtual bool chooseFolder(const FolderRequest& request, CString& path) = 0;
 
@@ -72,7 +73,9 @@ public:
 
     // The help engine: `command` is one of the HELP_* values, `data` its
     // argument (a context number, or the address of a help-id table), and
-    // `window` the control the request is about. Returns false on failure.
+    // `window` the control the request is about. Topics are shown on behalf
+    // of the main dialog, so that they outlive a dialog on top of it.
+    // Returns false on failure.
     virtual bool winHelp(const CString& helpFile, unsigned command, std::uintptr_t data,
                          int window) = 0;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AboutDlg.h"
+#include "HelpTopics.h"
 #include "MainApp.h"
 #include "MainDlg.h"
 #include "PathSplit.h"
@@ -508,6 +509,39 @@ TEST(HelpIdTableTest, PairsControlsWithContextsAndEndsWithZeros) {
         EXPECT_EQ(helpIdTable[2 * i], std::uint32_t(expected[i].first));
         EXPECT_EQ(helpIdTable[2 * i + 1], expected[i].second);
     }
+}
+
+// Every context the program asks the help engine for has its topic in the
+// book: the controls' through the help-id table, and the two dialogs'.
+TEST(HelpTopicsTest, EveryContextTheProgramAsksForHasItsTopic) {
+    const std::vector<std::pair<std::uint32_t, std::string>> expected = {
+        {2, "Source file"},
+        {3, "Destination file"},
+        {4, "Choose the source file"},
+        {5, "Choose the destination directory"},
+        {6, "Convert"},
+        {7, "About"},
+        {8, "Help"},
+        {9, "Exit"},
+        {0x20066, "The Ostrelle dialog"},
+        {0x20064, "About Ostrelle"},
+    };
+    std::vector<std::uint32_t> asked;
+    for (const std::uint32_t* pair = helpIdTable; pair[0] != 0; pair += 2)
+        asked.push_back(helpContextOf(helpIdTable, static_cast<int>(pair[0])));
+    asked.push_back(HID_BASE_RESOURCE + IDD_MAIN);
+    asked.push_back(HID_BASE_RESOURCE + IDD_ABOUTBOX);
+    std::vector<std::pair<std::uint32_t, std::string>> found;
+    for (std::uint32_t context : asked) {
+        SCOPED_TRACE(context);
+        const HelpTopic* topic = findHelpTopic(context);
+        ASSERT_NE(topic, nullptr);
+        found.push_back({context, topic->title});
+        EXPECT_NE(std::string(topic->page), "");
+        EXPECT_GT(std::string(topic->text).size(), 40u) << "a sentence or two for a new user";
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(findHelpTopic(0), nullptr);
 }
 
 TEST_F(MainDlgTest, HelpRequestsOnControlsGoToTheEngineWithTheTable) {

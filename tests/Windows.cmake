@@ -36,7 +36,7 @@ add_dependencies(marlock_cli_tests marlock)
 
 # The dialog logic with its scripted toolkit.
 add_executable(tolvane_tests FrontendTest.cpp)
-target_link_libraries(tolvane_tests PRIVATE tolvane_logic GTest::gtest_main)
+target_link_libraries(tolvane_tests PRIVATE tolvane_logic tolvane_help_topics GTest::gtest_main)
 
 # The compiled resources of Tolvane.exe agree with the tables they were
 # written from; its main dialog keeps its size under its manifest; the three
@@ -72,14 +72,16 @@ add_test(NAME MarlockDllExportsOnlyFConvert
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_exports.sh ${MARLOCK_OBJDUMP}
           $<TARGET_FILE:Marlock> $<TARGET_FILE:Tolvane> $<TARGET_FILE:marlock>)
 
-# Tolvane.exe on a virtual screen under wine: the main dialog, its About box,
-# and closing; screenshots land in artefacts/.
+# Tolvane.exe on a virtual screen under wine, in a wine prefix of its own:
+# the main dialog and its About box, help from both, the controls' pop-ups,
+# closing with the help open, and no help file; screenshots land in
+# artefacts/.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   set(TOLVANE_ARTEFACTS ${PROJECT_BINARY_DIR}/artefacts)
   file(MAKE_DIRECTORY ${TOLVANE_ARTEFACTS})
-  add_test(NAME TolvaneExeShowsItsDialogsUnderWine
+  add_test(NAME TolvaneExeUnderWine
     COMMAND xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp"
             sh ${CMAKE_CURRENT_SOURCE_DIR}/tolvane_wine.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
             $<TARGET_FILE:Tolvane> ${TOLVANE_ARTEFACTS})
-  set_tests_properties(TolvaneExeShowsItsDialogsUnderWine PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+  set_tests_properties(TolvaneExeUnderWine PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 endif()

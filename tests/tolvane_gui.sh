@@ -8,12 +8,19 @@
 #       About box into OUTDIR, closes the main window and checks that the
 #       program ends (with status 0).
 #   tolvane_gui.sh play PROGRAM OUTDIR STEP...
-#       starts the program, plays the steps and checks that the program ends
-#       with status 0 after the last one. A step is open:TITLE (wait for a
-#       window of that title and give it the keyboard), gone:TITLE (wait
-#       until it has closed), shot:FILE (screenshot of the window opened
-#       last), screen:FILE (of the whole screen, for pop-ups), right:X Y (a right click at that point of the window opened
-#       last), sleep:SECONDS, or keys for xdotool.
+#       starts the program (through $TOLVANE_EMULATOR when that is set, such
+#       as wine), plays the steps and checks that the program ends with
+#       status 0 after the last one. A step is one of
+#         open:TITLE    wait for a window of that title, give it the keyboard
+#         see:TITLE     wait for it without giving it the keyboard (a pop-up)
+#         gone:TITLE    wait until it has closed
+#         shot:FILE     screenshot of the window opened last
+#         screen:FILE   screenshot of the whole screen (for pop-ups)
+#         click:X Y     left click at that point of the window opened last
+#         right:X Y     right click there
+#         move:X Y      move the window opened last there
+#         sleep:SECONDS
+#         anything else: keys for xdotool
 set -uo pipefail
 
 timeout_s=15
@@ -77,15 +84,18 @@ screens() {
 play() {
   local program=$1 out=$2 window=
   shift 2
-  "$program" & local pid=$!
+  ${TOLVANE_EMULATOR:+"$TOLVANE_EMULATOR"} "$program" & local pid=$!
   for step in "$@"; do
     case $step in
       open:*) window=$(wait_window "${step#open:}") || { kill "$pid"; fail "window '${step#open:}' did not open"; }
               focus "$window" ;;
+      see:*) window=$(wait_window "${step#see:}") || { kill "$pid"; fail "window '${step#see:}' did not open"; } ;;
       gone:*) wait_gone "${step#gone:}" || { kill "$pid"; fail "window '${step#gone:}' did not close"; } ;;
       shot:*) sleep 0.5; screenshot "$window" "$out/${step#shot:}" ;;
       screen:*) sleep 0.5; screenshot root "$out/${step#screen:}" ;;
       right:*) xdotool mousemove --window "$window" ${step#right:} click 3 ;;
+      click:*) xdotool mousemove --window "$window" ${step#click:} click 1 ;;
+      move:*) xdotool windowmove "$window" ${step#move:}; sleep 0.5 ;;
       sleep:*) sleep "${step#sleep:}" ;;
       *) xdotool key "$step"; sleep 0.3 ;;
     esac

@@ -1,61 +1,74 @@
 #!/bin/sh
-# Runs Tolvane.exe under wine on the X display of the caller (a virtual one
-# from xvfb-run): waits for the main dialog "Ostrelle ", saves a screenshot of
-# it, opens the About box through its button (its mnemonic Alt+A), saves a
-# screenshot of that too, closes it with OK, then ends the program with its
-# Exit button (Alt+E) and waits for the program to end.
+# Tolvane.exe under wine, in a wine prefix of its own, driven by keyboard and
+# mouse on the X display of the caller (a virtual one from xvfb-run) through
+# tolvane_gui.sh. Each run must end with status 0:
+#   - the main dialog and the About box (screenshots);
+#   - help from the About box, then from the main dialog, then from the About
+#     box again: the help engine is asked for each topic's page in turn;
+#   - the controls' pop-ups by F1 and by a right click;
+#   - Exit while the help window is open: the help is let go of;
+#   - the Help button without a help file: "Failed to launch help.".
+# Screenshots land in ARTEFACTS-DIR.
 #   tolvane_wine.sh WINE-RUN Tolvane.exe ARTEFACTS-DIR
 set -u
-wine=$1 program=$2 artefacts=$3
+here=$(cd "$(dirname "$0")" && pwd)
+gui=$here/tolvane_gui.sh
+wine=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+bin=$(cd "$(dirname "$2")" && pwd)
+artefacts=$3
 mkdir -p "$artefacts"
+
+WINEPREFIX=$(mktemp -d /tmp/tolvane-wine.XXXXXX)
+work=$(mktemp -d /tmp/tolvane-wine-files.XXXXXX)
+export WINEPREFIX TOLVANE_EMULATOR=$wine
+cleanup() {
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1
+  rm -rf "$WINEPREFIX" "$work"
+}
+trap cleanup EXIT
+WINEDEBUG=-all /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+/usr/lib/wine/wineserver -w
 
 fail() {
   echo "FAIL: $*" >&2
   import -window root "$artefacts/tolvane-wine-failure.png" 2>/dev/null
-  kill "$pid" 2>/dev/null
   exit 1
 }
 
-# Waits until a window named exactly $1 shows (or, with "gone", vanishes).
-wait_window() {
-  i=0
-  while [ $i -lt 600 ]; do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-    if [ "${2:-}" = gone ]; then [ -z "$id" ] && return 0; else [ -n "$id" ] && return 0; fi
-    sleep 0.1
-    i=$((i + 1))
-  done
-  return 1
-}
+main="open:^Ostrelle \$" about="open:^About Ostrelle\$" help="open:^Tolvane Help\$"
+cd "$bin" || exit 1
+play() { "$gui" play ./Tolvane.exe "$artefacts" "$@"; }
 
-wine=$(cd "$(dirname "$wine")" && pwd)/$(basename "$wine")
-cd "$(dirname "$program")" || exit 1
-"$wine" "./$(basename "$program")" &
-pid=$!
+play "$main" shot:tolvane-wine-main.png alt+a "$about" shot:tolvane-wine-about.png Return \
+     "gone:^About Ostrelle\$" "$main" alt+e ||
+  fail "the main dialog and the About box"
 
-wait_window "Ostrelle " || fail "the main dialog did not show"
-main=$id
-sleep 1 # let it paint
-import -window "$main" "$artefacts/tolvane-wine-main.png" || fail "no screenshot of the main dialog"
+# The help engine's page view needs Gecko, which wine here has not: its
+# trace tells which page each request opened.
+trace=$work/htmlhelp.log
+WINEDEBUG=+htmlhelp play "$main" alt+a "$about" F1 "$help" screen:tolvane-wine-help-about.png \
+     alt+F4 "gone:^Tolvane Help\$" "$about" Escape "gone:^About Ostrelle\$" "$main" alt+h "$help" \
+     screen:tolvane-wine-help-main.png alt+F4 "gone:^Tolvane Help\$" "$main" alt+a "$about" F1 \
+     "$help" alt+F4 "$about" Escape "$main" alt+e 2>"$trace" ||
+  fail "help from the About box and from the main dialog: $(grep tolvane_gui "$trace")"
+pages=$(sed -n 's/.*HtmlHelpW (.*Tolvane\.HLP::\/\([a-z_]*\.htm\)", command=HH_DISPLAY_TOPIC.*/\1/p' "$trace" |
+        tr '\n' ' ')
+[ "$pages" = "about.htm main.htm about.htm " ] || fail "help pages asked for: '$pages'"
 
-xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
-xdotool key alt+a
-wait_window "About Ostrelle" || fail "the About button did not open the About box"
-about=$id
-sleep 1
-import -window "$about" "$artefacts/tolvane-wine-about.png" || fail "no screenshot of the About box"
-xdotool key Return
-wait_window "About Ostrelle" gone || fail "OK did not close the About box"
+play "$main" F1 "see:^Convert\$" screen:tolvane-wine-popup-convert.png Escape "gone:^Convert\$" \
+     "$main" "right:100 50" sleep:0.5 Down Return "see:^Source file\$" \
+     screen:tolvane-wine-popup-source.png Escape "gone:^Source file\$" alt+e ||
+  fail "the pop-ups of the controls"
 
-xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
-xdotool key alt+e
-i=0
-while kill -0 "$pid" 2>/dev/null; do
-  [ $i -lt 300 ] || fail "Exit did not end the program"
-  sleep 0.1
-  i=$((i + 1))
-done
-wait "$pid"
-status=$?
-[ "$status" -eq 0 ] || { echo "FAIL: the program ended with status $status" >&2; exit 1; }
-echo "Tolvane.exe showed its dialogs and ended; screenshots in $artefacts"
+# The help window covers the dialog here: moved aside, it lets Exit be
+# clicked.
+WINEDEBUG=+htmlhelp play "$main" alt+h "$help" "move:700 500" "$main" "click:348 107" 2>"$trace" ||
+  fail "Exit with the help window open: $(grep tolvane_gui "$trace")"
+grep -q 'command=HH_CLOSE_ALL' "$trace" || fail "closing the dialog did not let go of the help"
+
+cp Tolvane.exe Marlock.dll "$work/"
+cd "$work" || exit 1
+play "$main" alt+h "open:^Tolvane\$" shot:tolvane-wine-no-help.png Return "$main" alt+e ||
+  fail "the Help button without a help file"
+
+echo "Tolvane.exe under wine: dialogs, help and pop-ups as expected; screenshots in $artefacts"

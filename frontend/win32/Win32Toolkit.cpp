@@ -1,6 +1,7 @@
 #include "Win32Toolkit.h"
 
 #include "Framework.h"
+#include "HelpTopics.h"
 #include "MainDlg.h"
 
 // A dialog window while it runs: passes what the window reports on to the
@@ -83,6 +84,12 @@ Win32Toolkit::~Win32Toolkit() = default;
 
 win32::Handle Win32Toolkit::top() const { return running_.empty() ? 0 : running_.back()->window(); }
 
+// The help engine is called on behalf of the main dialog: its window
+// outlives a dialog on top, such as the About box.
+win32::Handle Win32Toolkit::mainWindow() const {
+    return running_.empty() ? 0 : running_.front()->window();
+}
+
 win32::Handle Win32Toolkit::window(int controlId) const {
     if (controlId == kNoWindow)
         return 0;
@@ -141,9 +148,34 @@ void Win32Toolkit::focusAndSelectAll(int controlId) {
     win32::focusAndSelectAll(window(controlId));
 }
 
+// The help engine of Windows is HTML Help with its compiled help file (the
+// help book compiled under the name the program looks for): a context number
+// opens its topic's page; a control's topic shows in a pop-up from the text
+// built into the program, so that it looks the same wherever it runs.
 bool Win32Toolkit::winHelp(const CString& helpFile, unsigned command, std::uintptr_t data,
                            int window) {
-    return win32::winHelp(this->window(window), helpFile.str(), command, data);
+    switch (command) {
+    case HELP_CONTEXT: {
+        const HelpTopic* topic = findHelpTopic(static_cast<std::uint32_t>(data));
+        return topic && win32::showHelpPage(mainWindow(), helpFile.str(), topic->page);
+    }
+    case HELP_WM_HELP:
+    case HELP_CONTEXTMENU: {
+        const HelpTopic* topic =
+            findHelpTopic(helpContextOf(reinterpret_cast<const std::uint32_t*>(data), window));
+        if (!topic) // a window without a topic of its own
+            return true;
+        if (command == HELP_CONTEXTMENU && !win32::whatsThisMenu(top()))
+            return true;
+        win32::showHelpPopup(this->window(window), topic->title, topic->text);
+        return true;
+    }
+    case HELP_QUIT:
+        win32::closeHelp();
+        return true;
+    default:
+        return false;
+    }
 }
 
 IconHandle Win32Toolkit::loadIcon(unsigned iconId) { return win32::loadIcon(iconId); }

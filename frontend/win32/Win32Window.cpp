@@ -1,10 +1,12 @@
 #include "Win32Window.h"
 
 #include <windows.h>
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shlobj.h>
 #include <windowsx.h>
 
+#include <memory>
 #include <vector>
 
 namespace win32 {
@@ -35,9 +37,29 @@ void centre(HWND dialog) {
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void closeHelpPopup();
+
+// An edit control answers a right click with a menu of its own; the dialog's
+// edit boxes pass it on to the dialog instead, whose right click shows help.
+LRESULT CALLBACK editProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                          DWORD_PTR) {
+    if (message == WM_CONTEXTMENU)
+        return SendMessageA(GetParent(edit), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit), lParam);
+    return DefSubclassProc(edit, message, wParam, lParam);
+}
+
+BOOL CALLBACK passContextMenuOn(HWND control, LPARAM) {
+    char kind[8] = "";
+    GetClassNameA(control, kind, sizeof kind);
+    if (lstrcmpiA(kind, "Edit") == 0)
+        SetWindowSubclass(control, editProc, 0, 0);
+    return TRUE;
+}
+
 INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        EnumChildWindows(dialog, passContextMenuOn, 0);
         const bool defaultFocus = eventsOf(dialog)->initDialog(handle(dialog));
         centre(dialog);
         return defaultFocus ? TRUE : FALSE;
@@ -79,6 +101,10 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         EndPaint(dialog, &ps);
         return TRUE;
     }
+    case WM_ACTIVATE: // a help pop-up goes when its dialog is left
+        if (LOWORD(wParam) == WA_INACTIVE)
+            closeHelpPopup();
+        return FALSE;
     case WM_QUERYDRAGICON: // answered by the return value itself
         return static_cast<INT_PTR>(events->dragIcon());
     case WM_DESTROY:
@@ -139,20 +165,23 @@ bool openFileDialog(Handle owner, const std::string& filter, const std::string& 
         if (c == '|')
             c = '\0';
     filters.append(2, '\0');
-    char file[MAX_PATH] = "";
+    // Room for any path the chooser may return, so that one longer than the
+    // dialog holds comes back whole to be refused, rather than failing the
+    // chooser without a word.
+    std::vector<char> file(32768, '\0');
     OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = hwnd(owner);
     ofn.lpstrFilter = filters.c_str();
     ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
     ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
     ofn.lpstrDefExt = defaultExtension.empty() ? nullptr : defaultExtension.c_str();
     ofn.Flags = flags | OFN_EXPLORER | OFN_ENABLESIZING;
     if (!GetOpenFileNameA(&ofn))
         return false;
-    path = file;
+    path = file.data();
     return true;
 }
 
@@ -180,8 +209,240 @@ int messageBox(Handle owner, const std::string& text, const std::string& caption
     return MessageBoxA(hwnd(owner), text.c_str(), caption.c_str(), type);
 }
 
-bool winHelp(Handle window, const std::string& helpFile, unsigned command, std::uintptr_t data) {
-    return WinHelpA(hwnd(window), helpFile.c_str(), command, data) != FALSE;
+namespace {
+
+// hhctrl.ocx's entry, loaded at the first request for a help page. It stays
+// loaded until the process ends: its windows may outlive any object here.
+using HtmlHelpFunction = HWND(WINAPI*)(HWND, LPCSTR, UINT, DWORD_PTR);
+constexpr UINT HH_DISPLAY_TOPIC = 0x0000, HH_CLOSE_ALL = 0x0012;
+HtmlHelpFunction htmlHelpEngine = nullptr;
+
+bool loadHtmlHelp() {
+    if (!htmlHelpEngine)
+        if (HMODULE engine = LoadLibraryA("hhctrl.ocx"))
+            htmlHelpEngine = reinterpret_cast<HtmlHelpFunction>(
+                reinterpret_cast<void*>(GetProcAddress(engine, "HtmlHelpA")));
+    return htmlHelpEngine != nullptr;
+}
+
+// --- a control's help pop-up ---------------------------------------------
+
+const char* const kPopupClass = "TolvaneHelpPopup";
+
+// What the pop-up shows, in the fonts it shows it in.
+struct PopupContent {
+    PopupContent(const std::string& title, const std::string& text, const LOGFONTA& font)
+        : title(title), text(text), textFont(CreateFontIndirectA(&font)) {
+        LOGFONTA bold = font;
+        bold.lfWeight = FW_BOLD;
+        titleFont = CreateFontIndirectA(&bold);
+    }
+    ~PopupContent() {
+        DeleteObject(titleFont);
+        DeleteObject(textFont);
+    }
+    PopupContent(const PopupContent&) = delete;
+    PopupContent& operator=(const PopupContent&) = delete;
+
+    std::string title;
+    std::string text;
+    HFONT textFont;
+    HFONT titleFont;
+    int margin = 0;
+    int width = 0; // of the text
+};
+
+// The pop-up on the screen, if any, what it shows, and the hook that closes
+// it at the next key or click in a dialog.
+HWND helpPopup = nullptr;
+std::unique_ptr<PopupContent> popupShown;
+HHOOK popupHook = nullptr;
+
+bool isKeyOrClick(UINT message) {
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Sees every message of a dialog's modal loop before the dialog manager: a
+// key or click anywhere, the pop-up included, closes the pop-up and does
+// nothing else. The pop-up itself never takes the keyboard, so that its
+// dialog stays active under it.
+LRESULT CALLBACK closePopupOnInput(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* msg = reinterpret_cast<const MSG*>(lParam);
+    if (code >= 0 && helpPopup && isKeyOrClick(msg->message)) {
+        closeHelpPopup();
+        return TRUE;
+    }
+    return CallNextHookEx(popupHook, code, wParam, lParam);
+}
+
+// Draws the title, half an empty line, then the text, within `area`, and
+// returns the height they take; with DT_CALCRECT only measures.
+int layOutPopup(HDC dc, const PopupContent& content, const RECT& area, UINT flags) {
+    const UINT format = DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS | flags;
+    HGDIOBJ previous = SelectObject(dc, content.titleFont);
+    RECT title = area;
+    const int titleHeight = DrawTextA(dc, content.title.c_str(), -1, &title, format);
+    SelectObject(dc, content.textFont);
+    TEXTMETRICA metrics;
+    GetTextMetricsA(dc, &metrics);
+    RECT text = area;
+    text.top = area.top + titleHeight + metrics.tmHeight / 2;
+    const int textHeight = DrawTextA(dc, content.text.c_str(), -1, &text, format);
+    SelectObject(dc, previous);
+    return text.top - area.top + textHeight;
+}
+
+LRESULT CALLBACK popupProc(HWND popup, UINT message, WPARAM wParam, LPARAM lParam) {
+    const PopupContent* content = popupShown.get();
+    switch (message) {
+    case WM_PAINT: {
+        if (!content)
+            break;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(popup, &ps);
+        RECT area;
+        GetClientRect(popup, &area);
+        FillRect(dc, &area, GetSysColorBrush(COLOR_INFOBK));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+        InflateRect(&area, -content->margin, -content->margin);
+        layOutPopup(dc, *content, area, 0);
+        EndPaint(popup, &ps);
+        return 0;
+    }
+    case WM_MOUSEACTIVATE: // a click closes it rather than activating it
+        return MA_NOACTIVATE;
+    case WM_NCDESTROY:
+        if (helpPopup == popup) {
+            helpPopup = nullptr;
+            popupShown.reset();
+            UnhookWindowsHookEx(popupHook);
+            popupHook = nullptr;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(popup, message, wParam, lParam);
+}
+
+void registerPopupClass() {
+    static const bool registered = [] {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.style = CS_DROPSHADOW | CS_SAVEBITS;
+        wc.lpfnWndProc = popupProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)); // IDC_ARROW
+        wc.lpszClassName = kPopupClass;
+        return RegisterClassExA(&wc) != 0;
+    }();
+    (void)registered;
+}
+
+void closeHelpPopup() {
+    if (helpPopup)
+        DestroyWindow(helpPopup);
+}
+
+// In the dialog's own font (the title in bold), so that the pop-up reads
+// like its dialog and scales with it.
+std::unique_ptr<PopupContent> popupContent(HWND dialog, const std::string& title,
+                                           const std::string& text) {
+    LOGFONTA font{};
+    HFONT dialogFont = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
+    if (!dialogFont || !GetObjectA(dialogFont, sizeof font, &font)) {
+        NONCLIENTMETRICSA metrics{};
+        metrics.cbSize = sizeof metrics;
+        SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+        font = metrics.lfMessageFont;
+    }
+    auto content = std::make_unique<PopupContent>(title, text, font);
+    RECT units{4, 4, 200, 0}; // dialog units: a margin, and the width of the text
+    MapDialogRect(dialog, &units);
+    content->margin = units.left;
+    content->width = units.right;
+    return content;
+}
+
+} // namespace
+
+bool showHelpPage(Handle owner, const std::string& helpFile, const std::string& page) {
+    if (GetFileAttributesA(helpFile.c_str()) == INVALID_FILE_ATTRIBUTES || !loadHtmlHelp())
+        return false;
+    const std::string topic = helpFile + "::/" + page;
+    return htmlHelpEngine(hwnd(owner), topic.c_str(), HH_DISPLAY_TOPIC, 0) != nullptr;
+}
+
+void showHelpPopup(Handle control, const std::string& title, const std::string& text) {
+    closeHelpPopup();
+    registerPopupClass();
+    HWND dialog = GetAncestor(hwnd(control), GA_ROOT);
+    std::unique_ptr<PopupContent> content = popupContent(dialog, title, text);
+
+    HDC dc = GetDC(nullptr);
+    const RECT measure{0, 0, content->width, 0};
+    const int width = content->width + 2 * content->margin;
+    const int height = layOutPopup(dc, *content, measure, DT_CALCRECT) + 2 * content->margin;
+    ReleaseDC(nullptr, dc);
+
+    // Below the control, kept on its screen.
+    RECT beside;
+    GetWindowRect(hwnd(control), &beside);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(hwnd(control), MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& area = monitor.rcWork;
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, WS_POPUP | WS_BORDER, FALSE, 0);
+    const int frameWidth = frame.right - frame.left, frameHeight = frame.bottom - frame.top;
+    int x = beside.left, y = beside.bottom + 2;
+    if (y + frameHeight > area.bottom)
+        y = beside.top - 2 - frameHeight;
+    x = x + frameWidth > area.right ? area.right - frameWidth : x;
+    x = x < area.left ? area.left : x;
+    y = y < area.top ? area.top : y;
+
+    popupShown = std::move(content);
+    helpPopup = CreateWindowExA(WS_EX_NOACTIVATE, kPopupClass, title.c_str(), WS_POPUP | WS_BORDER, x, y,
+                                frameWidth, frameHeight, dialog, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    if (!helpPopup) {
+        popupShown.reset();
+        return;
+    }
+    popupHook = SetWindowsHookExA(WH_MSGFILTER, closePopupOnInput, nullptr, GetCurrentThreadId());
+    ShowWindow(helpPopup, SW_SHOWNOACTIVATE);
+}
+
+bool whatsThisMenu(Handle owner) {
+    HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return false;
+    AppendMenuA(menu, MF_STRING, 1, "&What's This?");
+    POINT at;
+    GetCursorPos(&at);
+    const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x,
+                                       at.y, 0, hwnd(owner), nullptr);
+    DestroyMenu(menu);
+    return chosen == 1;
+}
+
+void closeHelp() {
+    closeHelpPopup();
+    if (htmlHelpEngine)
+        htmlHelpEngine(nullptr, nullptr, HH_CLOSE_ALL, 0);
 }
 
 Handle loadIcon(unsigned iconId) {

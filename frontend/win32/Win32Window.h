@@ -66,7 +66,19 @@ bool openFileDialog(Handle owner, const std::string& filter, const std::string& 
 bool browseForFolder(Handle owner, const std::string& title, unsigned flags, std::string& path);
 
 int messageBox(Handle owner, const std::string& text, const std::string& caption, unsigned type);
-bool winHelp(Handle window, const std::string& helpFile, unsigned command, std::uintptr_t data);
+
+// The HTML Help engine (hhctrl.ocx, loaded at the first request) shows page
+// `page` of the compiled help file `helpFile` in its window, owned by
+// `owner`. False when the engine, the file or the page cannot be had.
+bool showHelpPage(Handle owner, const std::string& helpFile, const std::string& page);
+// A control's help: `title` and `text` in a small window below `control`,
+// which closes at the next key or click, as the engine's pop-ups do.
+void showHelpPopup(Handle control, const std::string& title, const std::string& text);
+// The help context menu at the mouse pointer: true when the user takes its
+// one entry, "What's This?".
+bool whatsThisMenu(Handle owner);
+// Closes the engine's windows and a help pop-up.
+void closeHelp();
 
 Handle loadIcon(unsigned iconId);
 void setIcons(Handle window, Handle big, Handle small);

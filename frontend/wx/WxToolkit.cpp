@@ -336,15 +336,6 @@ int resultId(int wxResult) {
     }
 }
 
-// The help context of `window` in a table of (control id, context) pairs
-// ended by zeros; 0 when it has none.
-std::uint32_t contextOf(const std::uint32_t* table, int window) {
-    for (; table[0] != 0 || table[1] != 0; table += 2)
-        if (static_cast<int>(table[0]) == window)
-            return table[1];
-    return 0;
-}
-
 } // namespace
 
 // --- the toolkit -----------------------------------------------------------
@@ -506,7 +497,7 @@ bool WxToolkit::winHelp(const CString& helpFile, unsigned command, std::uintptr_
         return help_->Display(static_cast<int>(data));
     case HELP_WM_HELP:
     case HELP_CONTEXTMENU: {
-        const std::uint32_t context = contextOf(reinterpret_cast<const std::uint32_t*>(data), window);
+        const std::uint32_t context = helpContextOf(reinterpret_cast<const std::uint32_t*>(data), window);
         if (context == 0)
             return true;
         if (!openHelpBook(helpFile))
