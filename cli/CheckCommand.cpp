@@ -1,5 +1,9 @@
 #include "CheckCommand.h"
 
+#include <CLI/CLI.hpp>
+
+#include "Command.h"
+
 #include <bitset>
 #include <cerrno>
 #include <cstring>
@@ -101,8 +105,8 @@ void Checker::checkScope(const FramedRecord& r, ByteCursor& c) {
         if (openScopes_.empty())
             problem(r.offset, "a scope closes that was not opened");
         else if (openScopes_.back() != name)
-            problem(r.offset, "scope " + quoted(name) + " closes while " +
-                                  quoted(openScopes_.back()) + " is open");
+            problem(r.offset, "scope " + cli::quoted(name) + " closes while " +
+                                  cli::quoted(openScopes_.back()) + " is open");
         if (!openScopes_.empty())
             openScopes_.pop_back();
         break;
@@ -122,8 +126,8 @@ void Checker::checkContent(const FramedRecord& r) {
         case 0x04: {
             const std::string path = c.name("the path");
             if (headerPath_ && *headerPath_ != path)
-                problem(r.offset, "the end record's path " + quoted(path) +
-                                      " differs from the header's " + quoted(*headerPath_));
+                problem(r.offset, "the end record's path " + cli::quoted(path) +
+                                      " differs from the header's " + cli::quoted(*headerPath_));
             break;
         }
         case 0x37:
@@ -204,6 +208,26 @@ int runCheck(const std::string& path, const Reporter& report) {
     }
     checker.finish(end);
     return checker.valid() ? 0 : 1;
+}
+
+int runCheck(const std::vector<std::string>& paths, const Reporter& report) {
+    int status = 0;
+    for (const std::string& path : paths)
+        status |= runCheck(path, report);
+    return status;
+}
+
+Command addCheckCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
+    auto files = std::make_shared<std::vector<std::string>>();
+    CLI::App* parser = marlock.add_subcommand(
+        "check", "Validate OMF XA files; exit 0 when valid, 1 with one line per problem");
+    parser->add_option("FILE", *files, "OMF XA files to check; - is standard input");
+    addVerbosityFlags(*parser, verbosity);
+    return {parser, files, [files](const Reporter& report) {
+                if (files->empty())
+                    return usageError("check: name at least one file", "check");
+                return runCheck(*files, report);
+            }};
 }
 
 } // namespace cli

@@ -6,6 +6,7 @@
 #define MARLOCK_CLI_CHECK_COMMAND_H
 
 #include <string>
+#include <vector>
 
 #include "Report.h"
 
@@ -13,6 +14,9 @@ namespace cli {
 
 // Returns 0 when the file is valid, 1 with one line per problem otherwise.
 int runCheck(const std::string& path, const Reporter& report);
+
+// Checks each file in turn; 1 when any is not valid.
+int runCheck(const std::vector<std::string>& paths, const Reporter& report);
 
 } // namespace cli
 

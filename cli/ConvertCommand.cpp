@@ -1,11 +1,14 @@
 #include "ConvertCommand.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 
+#include "Command.h"
 #include "Conversion.h"
 #include "Marlock.h"
 
@@ -208,6 +211,31 @@ int runConvert(const ConvertOptions& options, const Reporter& report) {
             status = 1;
     }
     return status;
+}
+
+Command addConvertCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
+    auto options = std::make_shared<ConvertOptions>();
+    CLI::App* parser = marlock.add_subcommand(
+        "convert", "Convert each AOMF file; by default FILE.aof becomes FILE.abs beside it");
+    parser->add_option("FILE", options->inputs, "AOMF files to convert");
+    CLI::Option* output =
+        parser->add_option("-o,--output", options->output, "Output file (one input only)");
+    parser->add_option("-d,--directory", options->directory, "Put every output into DIR")
+        ->check(CLI::ExistingDirectory)
+        ->excludes(output);
+    parser->add_flag("--keep-partial", options->keepPartial,
+                     "Keep the output of a failed conversion, for diagnosis");
+    addVerbosityFlags(*parser, verbosity);
+    // The inputs share their vector with the command's files.
+    auto files = std::shared_ptr<std::vector<std::string>>(options, &options->inputs);
+    return {parser, files, [options](const Reporter& report) {
+                if (options->inputs.empty())
+                    return usageError("convert: name at least one file", "convert");
+                if (!options->output.empty() && options->inputs.size() != 1)
+                    return usageError("-o names the output of a single input; use -d for several",
+                                      "convert");
+                return runConvert(*options, report);
+            }};
 }
 
 } // namespace cli

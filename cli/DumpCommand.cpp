@@ -1,7 +1,12 @@
 #include "DumpCommand.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cstring>
+#include <iostream>
+
+#include "Command.h"
 
 #include "RecordScanner.h"
 
@@ -73,7 +78,7 @@ void dumpAomfSymbols(ByteCursor& c, std::ostream& out) {
             const std::uint16_t type = c.wordLE("an entry's type");
             const std::string symbol = c.name("an entry's name");
             out << "    space " << hex(space & 0xFF) << "  address " << hex(address, 8)
-                << "  type " << hex(type, 4) << "  name " << quoted(symbol) << "\n";
+                << "  type " << hex(type, 4) << "  name " << cli::quoted(symbol) << "\n";
         }
     } else if (kind == 0x03) {
         c.take(4, "the kind 0x03 header");
@@ -101,7 +106,7 @@ void dumpAomfTypeDefinition(ByteCursor& c, std::ostream& out, AomfState& state) 
             const std::uint32_t value = c.dwordBE("a member's value");
             const std::string member = c.name("a member's name");
             out << "      type " << hex(type, 4) << "  value " << hex(value, 8) << "  name "
-                << quoted(member) << "\n";
+                << cli::quoted(member) << "\n";
         }
         state.storedMembers = count;
         return;
@@ -138,7 +143,7 @@ void dumpAomfTypeDefinition(ByteCursor& c, std::ostream& out, AomfState& state) 
         const std::uint32_t value = c.dwordBE("the value");
         c.wordLE("the value");
         const std::string typeName = c.name("the name");
-        out << "  value " << hex(value, 8) << "  name " << quoted(typeName) << "  uses "
+        out << "  value " << hex(value, 8) << "  name " << cli::quoted(typeName) << "  uses "
             << state.storedMembers << " stored member" << (state.storedMembers == 1 ? "" : "s")
             << "\n";
         state.storedMembers = 0;
@@ -161,7 +166,7 @@ void dumpAomfTypeDefinition(ByteCursor& c, std::ostream& out, AomfState& state) 
 void dumpAomfContent(const FramedRecord& r, ByteCursor& c, std::ostream& out, AomfState& state) {
     switch (r.type) {
     case 0xC0:
-        out << "    module " << quoted(c.name("the module name")) << "\n";
+        out << "    module " << cli::quoted(c.name("the module name")) << "\n";
         break;
     case 0xC8: {
         const std::uint8_t first = c.byte("the first content byte");
@@ -171,7 +176,7 @@ void dumpAomfContent(const FramedRecord& r, ByteCursor& c, std::ostream& out, Ao
     }
     case 0x70:
         c.take(10, "the bytes before the name");
-        out << "    scope " << quoted(c.name("the scope name")) << "\n";
+        out << "    scope " << cli::quoted(c.name("the scope name")) << "\n";
         break;
     case 0x66: {
         const std::uint16_t first = c.wordLE("the first word");
@@ -224,7 +229,7 @@ void dumpOmfSymbols(ByteCursor& c, std::ostream& out) {
             const std::uint16_t index = c.wordLE("an entry's type index");
             const std::string symbol = c.name("an entry's name");
             out << "    space " << hex(space) << "  address " << hex(address, 8)
-                << "  type index " << hex(index, 4) << "  name " << quoted(symbol) << "\n";
+                << "  type index " << hex(index, 4) << "  name " << cli::quoted(symbol) << "\n";
         }
     }
 }
@@ -233,14 +238,14 @@ void dumpOmfContent(const FramedRecord& r, ByteCursor& c, std::ostream& out) {
     switch (r.type) {
     case 0xFF:
         c.take(2, "the opening bytes");
-        out << "    path " << quoted(c.name("the path")) << "\n";
+        out << "    path " << cli::quoted(c.name("the path")) << "\n";
         break;
     case 0x04:
-        out << "    path " << quoted(c.name("the path")) << "\n";
+        out << "    path " << cli::quoted(c.name("the path")) << "\n";
         break;
     case 0x37:
         c.take(4, "the opening bytes");
-        out << "    banner " << quoted(c.name("the banner")) << "\n";
+        out << "    banner " << cli::quoted(c.name("the banner")) << "\n";
         break;
     case 0x0A: {
         c.byte("the opening byte");
@@ -248,7 +253,7 @@ void dumpOmfContent(const FramedRecord& r, ByteCursor& c, std::ostream& out) {
         const std::uint8_t attribute = c.byte("the attribute");
         const std::string scope = c.name("the name");
         out << "    kind " << unsigned(kind) << " (" << scopeKindName(kind) << ")  attribute "
-            << unsigned(attribute) << "  name " << quoted(scope) << "\n";
+            << unsigned(attribute) << "  name " << cli::quoted(scope) << "\n";
         break;
     }
     case 0x06: {
@@ -328,6 +333,25 @@ int runDump(const std::string& path, std::ostream& out, const Reporter& report) 
         }
     }
     return 0;
+}
+
+int runDump(const std::vector<std::string>& paths, std::ostream& out, const Reporter& report) {
+    int status = 0;
+    for (const std::string& path : paths)
+        status |= runDump(path, out, report);
+    return status;
+}
+
+Command addDumpCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
+    auto files = std::make_shared<std::vector<std::string>>();
+    CLI::App* parser = marlock.add_subcommand("dump", "Print every record of AOMF or OMF XA files");
+    parser->add_option("FILE", *files, "Files to dump; - is standard input");
+    addVerbosityFlags(*parser, verbosity);
+    return {parser, files, [files](const Reporter& report) {
+                if (files->empty())
+                    return usageError("dump: name at least one file", "dump");
+                return runDump(*files, std::cout, report);
+            }};
 }
 
 } // namespace cli

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "Report.h"
 
@@ -13,6 +14,9 @@ namespace cli {
 // Returns 0 when the file was dumped, 1 when it cannot be read or is in
 // neither format.
 int runDump(const std::string& path, std::ostream& out, const Reporter& report);
+
+// Dumps each file in turn; 1 when any could not be dumped.
+int runDump(const std::vector<std::string>& paths, std::ostream& out, const Reporter& report);
 
 } // namespace cli
 

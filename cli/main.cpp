@@ -3,16 +3,35 @@
 // OMF XA files.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
 
-#include "CheckCommand.h"
-#include "ConvertCommand.h"
-#include "DumpCommand.h"
-#include "Report.h"
+#include "Command.h"
 
 #ifndef MARLOCK_VERSION
 #define MARLOCK_VERSION "unknown"
 #endif
+
+#if defined(_WIN32)
+// No shell expands wildcards on Windows: the C run time of mingw-w64 does it
+// for the program when this is set.
+int _dowildcard = -1;
+#endif
+
+namespace cli {
+
+void addVerbosityFlags(CLI::App& parser, VerbosityFlags& flags) {
+    parser.add_flag("-q,--quiet", flags.quiet, "Show errors only");
+    parser.add_flag("-v,--verbose", flags.verbose, "Say what is done, file by file");
+}
+
+int usageError(const std::string& text, const std::string& command) {
+    std::cerr << "marlock: " << text << "\nTry 'marlock " << command
+              << " --help' for more information.\n";
+    return 2;
+}
+
+} // namespace cli
 
 namespace {
 constexpr int kUsageError = 2;
@@ -29,41 +48,23 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "marlock " MARLOCK_VERSION);
     app.require_subcommand(1);
     app.failure_message(usageFailure);
+    cli::VerbosityFlags verbosity;
+    cli::addVerbosityFlags(app, verbosity);
+    const cli::Command commands[] = {cli::addConvertCommand(app, verbosity),
+                                     cli::addDumpCommand(app, verbosity),
+                                     cli::addCheckCommand(app, verbosity)};
 
-    bool quiet = false;
-    bool verbose = false;
-    app.add_flag("-q,--quiet", quiet, "Show errors only");
-    app.add_flag("-v,--verbose", verbose, "Say what is done, file by file");
-
-    cli::ConvertOptions convert;
-    CLI::App* convertCommand = app.add_subcommand(
-        "convert", "Convert each AOMF file; by default FILE.aof becomes FILE.abs beside it");
-    convertCommand->fallthrough();
-    convertCommand->add_option("files", convert.inputs, "AOMF files to convert")->required();
-    CLI::Option* output =
-        convertCommand->add_option("-o,--output", convert.output, "Output file (one input only)");
-    convertCommand->add_option("-d,--directory", convert.directory, "Put every output into DIR")
-        ->check(CLI::ExistingDirectory)
-        ->excludes(output);
-    convertCommand->add_flag("--keep-partial", convert.keepPartial,
-                             "Keep the output of a failed conversion, for diagnosis");
-
-    std::string dumpFile;
-    CLI::App* dumpCommand =
-        app.add_subcommand("dump", "Print every record of an AOMF or OMF XA file");
-    dumpCommand->fallthrough();
-    dumpCommand->add_option("file", dumpFile, "File to dump")->required();
-
-    std::string checkFile;
-    CLI::App* checkCommand = app.add_subcommand(
-        "check", "Validate an OMF XA file; exit 0 when valid, 1 with one line per problem");
-    checkCommand->fallthrough();
-    checkCommand->add_option("file", checkFile, "OMF XA file to check")->required();
-
+    // "--" ends the options wherever it stands: all that follows it names
+    // files, even a name that starts with '-'.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> afterDashes;
+    if (const auto dashes = std::find(args.begin(), args.end(), "--"); dashes != args.end()) {
+        afterDashes.assign(dashes + 1, args.end());
+        args.erase(dashes, args.end());
+    }
+    std::reverse(args.begin(), args.end()); // the parser takes them last first
     try {
-        app.parse(argc, argv);
-        if (!convert.output.empty() && convert.inputs.size() != 1)
-            throw CLI::ValidationError("-o names the output of a single input; use -d for several");
+        app.parse(args);
     } catch (const CLI::ParseError& e) {
         // A mistyped command word leaves no subcommand; saying which words
         // were not understood helps more than "A subcommand is required".
@@ -77,12 +78,11 @@ int main(int argc, char** argv) {
     }
 
     cli::Reporter report;
-    report.verbosity = quiet     ? cli::Verbosity::Quiet
-                       : verbose ? cli::Verbosity::Verbose
-                                 : cli::Verbosity::Normal;
-    if (*convertCommand)
-        return cli::runConvert(convert, report);
-    if (*dumpCommand)
-        return cli::runDump(dumpFile, std::cout, report);
-    return cli::runCheck(checkFile, report);
+    report.verbosity = verbosity.level();
+    for (const cli::Command& command : commands)
+        if (*command.parser) {
+            command.files->insert(command.files->end(), afterDashes.begin(), afterDashes.end());
+            return command.run(report);
+        }
+    return kUsageError;
 }
