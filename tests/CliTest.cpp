@@ -306,7 +306,6 @@ TEST_F(MarlockTool, UsageErrorsExitWithStatus2AndTouchNoFile) {
         {"check", ""},
         {"convert a.aof -o x.abs -d out", ""},
         {"convert a.aof -d missing", "missing"},
-        {"dump a.aof b.aof", "b.aof"},
     };
     put("a.aof", goodInput());
     put("b.aof", goodInput());
@@ -318,8 +317,9 @@ TEST_F(MarlockTool, UsageErrorsExitWithStatus2AndTouchNoFile) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind("marlock: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("Try 'marlock --help' for more information.\n"), std::string::npos)
-            << r.err;
+        // The hint names the command the user was at.
+        EXPECT_NE(r.err.find("Try 'marlock "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--help' for more information.\n"), std::string::npos) << r.err;
     }
     EXPECT_EQ(listing(), (Names{"a.aof", "b.aof", "out"}));
     EXPECT_TRUE(fs::is_empty(dir_.file("out")));
@@ -332,9 +332,9 @@ TEST_F(MarlockTool, HelpForTheToolAndEachCommand) {
     } cases[] = {
         {"--help", "Usage: marlock [OPTIONS] SUBCOMMAND"},
         {"-h", "Usage: marlock [OPTIONS] SUBCOMMAND"},
-        {"convert --help", "Usage: marlock convert [OPTIONS] files..."},
-        {"dump --help", "Usage: marlock dump [OPTIONS] file"},
-        {"check --help", "Usage: marlock check [OPTIONS] file"},
+        {"convert --help", "Usage: marlock convert [OPTIONS] [FILE...]"},
+        {"dump --help", "Usage: marlock dump [OPTIONS] [FILE...]"},
+        {"check --help", "Usage: marlock check [OPTIONS] [FILE...]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -342,6 +342,10 @@ TEST_F(MarlockTool, HelpForTheToolAndEachCommand) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_NE(r.out.find(c.usage), std::string::npos) << r.out;
+        if (std::string(c.args).find(' ') != std::string::npos) { // a subcommand's help
+            EXPECT_NE(r.out.find("-q,--quiet"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("-v,--verbose"), std::string::npos) << r.out;
+        }
     }
     EXPECT_NE(run("convert --help").out.find("--keep-partial"), std::string::npos);
 }
