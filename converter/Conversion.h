@@ -6,6 +6,7 @@
 #define MARLOCK_CONVERSION_H
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -18,8 +19,23 @@ struct ConversionReport {
     std::optional<InternalError> error;   // set when an internal error stopped it
     std::uint64_t recordOffset = 0;       // offset of the record being handled
     std::uint8_t recordType = 0;          // its type byte (first byte for result 3)
-    std::string reason;                   // why for results 1, 2 and 3, in words
+    std::string reason;                   // why for results 1, 2 and 3, in words;
+                                          // for internal error 2, why the source could
+                                          // not be read (empty: it ended inside a record)
 };
+
+// What a conversion reads and writes: files by their paths, or in place of
+// either a stream of the caller's, such as standard input or output, which
+// is read or written but not closed.
+struct ConversionFiles {
+    std::string source;
+    std::FILE* sourceStream = nullptr;
+    std::string recordedPath; // the path that the header and end records carry
+    std::string output;       // the file written, unless outputStream is set
+    std::FILE* outputStream = nullptr;
+};
+
+ConversionReport convert(const ConversionFiles& files);
 
 // Converts `source` into `destination`. The records 0xFF and 0x04 carry
 // `destination`; the bytes go to `outputPath` when it is given (a temporary

@@ -91,18 +91,25 @@ unsigned CConverter::openFiles() {
         failureReason_ = "destination path longer than 255 characters";
         return CONVERT_CANNOT_OPEN_DESTINATION;
     }
-    if (!input.open(source_) || isDirectory(input.file())) {
+    if (sourceStream_) {
+        input.attach(sourceStream_);
+    } else if (!input.open(source_) || isDirectory(input.file())) {
         failureReason_ = input.file() ? std::strerror(EISDIR) : std::strerror(errno);
         input.close();
         return CONVERT_CANNOT_OPEN_SOURCE;
     }
     // Opening the destination truncates it; if it is the source, nothing
     // would be left to read.
-    if (isSameFile(input.file(), outputPath_) || isSameFile(input.file(), destination_)) {
+    const bool intoSource = outputStream_ ? isSameFile(input.file(), outputStream_)
+                                          : isSameFile(input.file(), outputPath_) ||
+                                                isSameFile(input.file(), destination_);
+    if (intoSource) {
         failureReason_ = "destination is the source file";
         return CONVERT_CANNOT_OPEN_DESTINATION;
     }
-    if (!output.open(outputPath_)) {
+    if (outputStream_) {
+        output.attach(outputStream_);
+    } else if (!output.open(outputPath_)) {
         failureReason_ = std::strerror(errno);
         return CONVERT_CANNOT_OPEN_DESTINATION;
     }
@@ -170,11 +177,13 @@ unsigned fConvert(CString source, CString destination) {
 
 namespace marlock {
 
-ConversionReport convertFile(const std::string& source, const std::string& destination,
-                             const std::string& outputPath) {
+ConversionReport convert(const ConversionFiles& files) {
     std::lock_guard<std::mutex> guard(conversionLock());
     ConversionReport report;
-    CConverter converter(source, destination, outputPath.empty() ? destination : outputPath);
+    CConverter converter(files.source, files.recordedPath,
+                         files.output.empty() ? files.recordedPath : files.output);
+    converter.readFrom(files.sourceStream);
+    converter.writeTo(files.outputStream);
     try {
         report.result = converter.convert();
     } catch (const InternalFailure& failure) {
@@ -183,7 +192,18 @@ ConversionReport convertFile(const std::string& source, const std::string& desti
     report.recordOffset = converter.recordOffset();
     report.recordType = converter.recordType();
     report.reason = converter.failureReason();
+    if (report.error == InternalError::FileReading && converter.input.readError())
+        report.reason = std::strerror(converter.input.readError());
     return report;
+}
+
+ConversionReport convertFile(const std::string& source, const std::string& destination,
+                             const std::string& outputPath) {
+    ConversionFiles files;
+    files.source = source;
+    files.recordedPath = destination;
+    files.output = outputPath;
+    return convert(files);
 }
 
 } // namespace marlock

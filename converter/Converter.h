@@ -95,6 +95,11 @@ public:
     CConverter(const CConverter&) = delete;
     CConverter& operator=(const CConverter&) = delete;
 
+    // Read the source from, or write the output to, a stream of the
+    // caller's instead of the path; the stream is not closed.
+    void readFrom(std::FILE* stream) { sourceStream_ = stream; }
+    void writeTo(std::FILE* stream) { outputStream_ = stream; }
+
     unsigned convert();
     unsigned openFiles();
     unsigned checkStartByte();
@@ -160,6 +165,8 @@ private:
     std::string source_;
     std::string destination_;
     std::string outputPath_;
+    std::FILE* sourceStream_ = nullptr;
+    std::FILE* outputStream_ = nullptr;
     ModuleState module_;
     std::uint64_t recordOffset_ = 0;
     std::uint8_t recordType_ = 0;

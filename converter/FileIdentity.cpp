@@ -23,7 +23,26 @@ bool isSameFile(std::FILE* open, const std::string& path) {
     return same;
 }
 
+bool isSameFile(std::FILE* a, std::FILE* b) {
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return identify(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(a))), first) &&
+           identify(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(b))), second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
 bool isDirectory(std::FILE*) { return false; } // fopen refuses directories here
+
+bool isRegularFile(std::FILE* open) {
+    return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(open)))) == FILE_TYPE_DISK;
+}
+
+bool isRegularFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
 #else
 #include <sys/stat.h>
 
@@ -33,8 +52,24 @@ bool isSameFile(std::FILE* open, const std::string& path) {
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool isSameFile(std::FILE* a, std::FILE* b) {
+    struct stat first, second;
+    return fstat(fileno(a), &first) == 0 && fstat(fileno(b), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool isDirectory(std::FILE* open) {
     struct stat s;
     return fstat(fileno(open), &s) == 0 && S_ISDIR(s.st_mode);
+}
+
+bool isRegularFile(std::FILE* open) {
+    struct stat s;
+    return fstat(fileno(open), &s) == 0 && S_ISREG(s.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat s;
+    return stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode);
 }
 #endif

@@ -7,6 +7,11 @@
 #include <string>
 
 bool isSameFile(std::FILE* open, const std::string& path);
+bool isSameFile(std::FILE* a, std::FILE* b);
 bool isDirectory(std::FILE* open);
+// Whether a stream reads or writes a file on disk, which can be
+// repositioned, rather than a pipe or a device.
+bool isRegularFile(std::FILE* open);
+bool isRegularFile(const std::string& path);
 
 #endif

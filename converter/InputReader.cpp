@@ -1,7 +1,10 @@
 #include "InputReader.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "FileIdentity.h"
 #include "InternalError.h"
 
 using marlock::InternalError;
@@ -9,25 +12,47 @@ using marlock::InternalError;
 CInputReader::CInputReader() = default;
 
 bool CInputReader::open(const std::string& path) {
-    file_.reset(std::fopen(path.c_str(), "rb"));
-    if (!file_)
+    owned_.reset(std::fopen(path.c_str(), "rb"));
+    if (!owned_)
         return false;
     // The reader keeps its own block buffer; a second one in stdio would
     // only copy every byte once more.
-    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
-    pos_ = length_ = 0;
-    blockStart_ = 0;
-    atEnd_ = failed_ = false;
+    std::setvbuf(owned_.get(), nullptr, _IONBF, 0);
+    start(owned_.get());
     return true;
 }
 
-void CInputReader::close() { file_.reset(); }
+void CInputReader::attach(std::FILE* stream) {
+    owned_.reset();
+    start(stream);
+}
+
+void CInputReader::start(std::FILE* file) {
+    file_ = file;
+    seekable_ = isRegularFile(file);
+    pos_ = length_ = 0;
+    blockStart_ = 0;
+    atEnd_ = failed_ = false;
+    readError_ = 0;
+}
+
+void CInputReader::close() {
+    owned_.reset();
+    file_ = nullptr;
+}
 
 bool CInputReader::refill() {
-    blockStart_ += length_;
-    pos_ = 0;
-    length_ = file_ ? std::fread(block_, 1, kBlockSize, file_.get()) : 0;
-    return length_ > 0;
+    // What is kept stays in front of the new block, where a look-back finds it.
+    const std::size_t keep = seekable_ ? 0 : std::min(length_, kLookBack);
+    std::memmove(block_, block_ + length_ - keep, keep);
+    blockStart_ += length_ - keep;
+    pos_ = keep;
+    errno = 0;
+    const std::size_t got = file_ ? std::fread(block_ + keep, 1, kBlockSize, file_) : 0;
+    if (got == 0 && file_ && std::ferror(file_))
+        readError_ = errno ? errno : EIO;
+    length_ = keep + got;
+    return got > 0;
 }
 
 // The slow path of readByte: the block is used up.
@@ -123,7 +148,7 @@ void CInputReader::seekInput(std::uint64_t pos) {
         pos_ = static_cast<std::size_t>(pos - blockStart_);
         return;
     }
-    if (!file_ || std::fseek(file_.get(), static_cast<long>(pos), SEEK_SET) != 0) {
+    if (!file_ || !seekable_ || std::fseek(file_, static_cast<long>(pos), SEEK_SET) != 0) {
         // The block is given up, so that every later read meets the
         // failure; the position stays where it was.
         failed_ = true;

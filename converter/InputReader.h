@@ -2,7 +2,9 @@
 // readByte, which owns the end of the input. The first read that finds no
 // byte left yields 0xFF and sets the end flag; any read after that is the
 // internal error "file reading". The file is read in blocks of kBlockSize
-// bytes.
+// bytes. A source that cannot be repositioned (a pipe, a device, standard
+// input) keeps the last kLookBack bytes before each new block, as far as the
+// converter ever goes back.
 #ifndef MARLOCK_INPUT_READER_H
 #define MARLOCK_INPUT_READER_H
 
@@ -21,14 +23,21 @@ using CFileHandle = std::unique_ptr<std::FILE, CFileCloser>;
 class CInputReader {
 public:
     static constexpr std::size_t kBlockSize = 64 * 1024;
+    // The look-ahead after a module start reads at most a 0xC8 record of the
+    // largest length and goes back to where it began.
+    static constexpr std::size_t kLookBack = 3 + 65535;
 
     CInputReader();
 
     // Opens `path` for binary reading; on failure returns false and leaves
     // errno as the system set it.
     bool open(const std::string& path);
+    // Reads from `stream`, which the caller keeps open (standard input).
+    void attach(std::FILE* stream);
     void close();
-    std::FILE* file() const { return file_.get(); }
+    std::FILE* file() const { return file_; }
+    // The system's error number when reading failed, else 0.
+    int readError() const { return readError_; }
 
     // The fast paths take bytes straight from the block. The block holds no
     // data once the end flag is set or a reposition has failed, so the
@@ -105,6 +114,7 @@ public:
     bool inputAtEnd() const { return atEnd_; }
 
 private:
+    void start(std::FILE* file);
     bool refill();
     // The slow paths: the value reaches past the block, or no data is left.
     std::uint8_t readPastBlock();
@@ -115,8 +125,11 @@ private:
     void readBytesPastBlock(std::uint8_t* dest, std::size_t count);
     std::size_t readCharsPastBlock(std::uint8_t count, char* chars);
 
-    CFileHandle file_;
-    std::uint8_t block_[kBlockSize];
+    CFileHandle owned_;             // the file the reader opened, if it did
+    std::FILE* file_ = nullptr;     // the file read: owned_, or one attached
+    bool seekable_ = true;
+    int readError_ = 0;
+    std::uint8_t block_[kLookBack + kBlockSize];
     std::size_t pos_ = 0;          // next byte of the block to hand out
     std::size_t length_ = 0;       // bytes of the block that hold file data, >= pos_
     std::uint64_t blockStart_ = 0; // file offset of the block's first byte

@@ -2,10 +2,15 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
+#include "FileIdentity.h"
 #include "InternalError.h"
 
 using marlock::InternalError;
@@ -13,6 +18,57 @@ using marlock::InternalError;
 COutputStream::COutputStream() : block_(new std::uint8_t[kBlockSize]) {}
 
 namespace {
+#if defined(_WIN32)
+// The system's reason as an error number, for the messages of the callers.
+int errnoFor(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+        return EACCES;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_INVALID_NAME:
+        return EINVAL;
+    default:
+        return EIO;
+    }
+}
+
+// The file is opened so that it can be deleted while open: a command-line
+// tool interrupted by Ctrl-C removes its unfinished output from another
+// thread, where it cannot close this handle first.
+std::FILE* openForWriting(const std::string& path) {
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errnoFor(GetLastError());
+        return nullptr;
+    }
+    // Truncated only when not empty, as below.
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(handle, &size) && size.QuadPart != 0)
+        SetEndOfFile(handle);
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, "wb");
+    if (!file)
+        _close(fd);
+    return file;
+}
+#else
 // Opens `path` for writing, created or truncated. An existing empty file is
 // opened as it is, without the truncation that would change nothing: ext4
 // takes a truncation to zero for a file being replaced and writes the new
@@ -20,8 +76,7 @@ namespace {
 // long as the whole conversion. (The command-line tool converts into an
 // empty temporary file.)
 std::FILE* openForWriting(const std::string& path) {
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(path, ignored)) {
+    if (isRegularFile(path)) {
         if (std::FILE* file = std::fopen(path.c_str(), "r+b")) {
             if (std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0)
                 return file;
@@ -30,24 +85,35 @@ std::FILE* openForWriting(const std::string& path) {
     }
     return std::fopen(path.c_str(), "wb");
 }
+#endif
 } // namespace
 
 bool COutputStream::open(const std::string& path) {
-    file_.reset(openForWriting(path));
-    if (!file_)
+    owned_.reset(openForWriting(path));
+    if (!owned_)
         return false;
-    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+    std::setvbuf(owned_.get(), nullptr, _IONBF, 0);
+    start(owned_.get());
+    return true;
+}
+
+void COutputStream::attach(std::FILE* stream) {
+    owned_.reset();
+    start(stream);
+}
+
+void COutputStream::start(std::FILE* file) {
+    file_ = file;
     used_ = 0;
     failed_ = false;
     error_ = 0;
-    return true;
 }
 
 void COutputStream::flushBlock() {
     if (used_ == 0 || !file_)
         return;
     errno = 0;
-    if (std::fwrite(block_.get(), 1, used_, file_.get()) != used_ && !failed_) {
+    if (std::fwrite(block_.get(), 1, used_, file_) != used_ && !failed_) {
         failed_ = true;
         error_ = errno ? errno : EIO;
     }
@@ -64,7 +130,7 @@ void COutputStream::writePastBlock(const std::uint8_t* bytes, std::size_t count)
         return;
     }
     errno = 0;
-    if (file_ && std::fwrite(bytes, 1, count, file_.get()) != count && !failed_) {
+    if (file_ && std::fwrite(bytes, 1, count, file_) != count && !failed_) {
         failed_ = true;
         error_ = errno ? errno : EIO;
     }
@@ -75,15 +141,18 @@ bool COutputStream::close() {
         return !failed_;
     flushBlock();
     errno = 0;
-    if (std::fflush(file_.get()) != 0 && !failed_) {
+    if (std::fflush(file_) != 0 && !failed_) {
         failed_ = true;
         error_ = errno ? errno : EIO;
     }
+    // A stream of the caller's stays open; the close of a file of ours
+    // reports the last write errors.
     errno = 0;
-    if (std::fclose(file_.release()) != 0 && !failed_) {
+    if (owned_ && std::fclose(owned_.release()) != 0 && !failed_) {
         failed_ = true;
         error_ = errno ? errno : EIO;
     }
+    file_ = nullptr;
     return !failed_;
 }
 

@@ -32,6 +32,8 @@ public:
 
     // Creates or truncates `path`; on failure returns false with errno set.
     bool open(const std::string& path);
+    // Writes to `stream`, which the caller keeps open (standard output).
+    void attach(std::FILE* stream);
     // Every record passes through here; most fit the block as it is.
     void write(const std::uint8_t* bytes, std::size_t count) {
         if (count <= kBlockSize - used_) {
@@ -45,14 +47,17 @@ public:
     // write, the flush or the close failed (errno tells why).
     bool close();
     bool isOpen() const { return file_ != nullptr; }
+    std::FILE* file() const { return file_; }
     bool failed() const { return failed_; }
     int error() const { return error_; }
 
 private:
+    void start(std::FILE* file);
     void writePastBlock(const std::uint8_t* bytes, std::size_t count);
     void flushBlock();
 
-    CFileHandle file_;
+    CFileHandle owned_;         // the file the stream opened, if it did
+    std::FILE* file_ = nullptr; // the file written: owned_, or one attached
     std::unique_ptr<std::uint8_t[]> block_;
     std::size_t used_ = 0;
     bool failed_ = false;

@@ -7,9 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "InputReader.h"
 #include "MessagePresenter.h"
 
 namespace {
@@ -340,6 +347,101 @@ TEST_F(EntryTest, FatalErrorGoesThroughAnInstalledPresenter) {
 TEST_F(EntryTest, InternalEntryReportsTheReadFailure) {
     support::expectInternalError(aomf::cat({aomf::fileStart(), kCutShort}),
                                  marlock::InternalError::FileReading);
+}
+
+// The ends of a pipe as streams: the reading end, and a thread that writes
+// `bytes` into the other and closes it.
+class Pipe {
+public:
+    explicit Pipe(const Bytes& bytes) {
+        int ends[2] = {-1, -1};
+#if defined(_WIN32)
+        EXPECT_EQ(_pipe(ends, 1 << 16, _O_BINARY), 0);
+#else
+        EXPECT_EQ(pipe(ends), 0);
+#endif
+        reading_ = fdopen(ends[0], "rb");
+        writer_ = std::thread([bytes, end = ends[1]] {
+            std::size_t done = 0;
+            while (done < bytes.size()) {
+                const auto wrote = write(end, bytes.data() + done,
+                                         static_cast<unsigned>(bytes.size() - done));
+                if (wrote <= 0)
+                    break;
+                done += static_cast<std::size_t>(wrote);
+            }
+            close(end);
+        });
+    }
+    // What a conversion stopped early has not read is read here, so that
+    // the writer can finish.
+    ~Pipe() {
+        char rest[4096];
+        while (reading_ && std::fread(rest, 1, sizeof rest, reading_) > 0) {
+        }
+        writer_.join();
+        if (reading_)
+            std::fclose(reading_);
+    }
+    std::FILE* reading() const { return reading_; }
+
+private:
+    std::FILE* reading_ = nullptr;
+    std::thread writer_;
+};
+
+// A pipe cannot go back. The look-ahead after a module start reads the next
+// record and returns to where it began; where it crosses from one block of
+// the reader into the next, the bytes before are kept, and a pipe converts
+// to the same bytes as a file. The first module start ends 10 bytes before
+// the first block's end; the second 6 bytes before the second block's end,
+// followed by a 0xC8 record of the largest length.
+TEST_F(EntryTest, SourceThatCannotGoBackConvertsLikeAFile) {
+    const std::size_t block = CInputReader::kBlockSize;
+    const Bytes attribute1 = aomf::record(0xC8, Bytes(20, '0'));  // 24 bytes
+    const Bytes attribute2 = aomf::record(0xC8, Bytes(65534, '1')); // length 65535
+    const auto filler = [](std::size_t bytes) { return aomf::passedOver(0x32, bytes - 4); };
+    const Bytes input = aomf::cat({aomf::fileStart(), filler(block - 28), aomf::moduleStart("m"),
+                                   attribute1, aomf::moduleEnd(), filler(block - 31),
+                                   aomf::moduleStart("m"), attribute2, aomf::moduleEnd()});
+    ASSERT_EQ(input.size(), 12 + (block - 28) + 6 + 24 + 5 + (block - 31) + 6 + 65538 + 5);
+    writeFile(source, input);
+    ASSERT_EQ(marlock::convertFile(source, "C:\\t.abs", destination).result, CONVERT_OK);
+    const Bytes fromFile = readFile(destination);
+
+    Pipe pipe(input);
+    marlock::ConversionFiles files;
+    files.sourceStream = pipe.reading();
+    files.recordedPath = "C:\\t.abs";
+    files.output = path("piped.abs");
+    const marlock::ConversionReport report = marlock::convert(files);
+    EXPECT_FALSE(report.error.has_value());
+    EXPECT_EQ(report.result, CONVERT_OK);
+    EXPECT_EQ(readFile(path("piped.abs")), fromFile);
+    // The second module carries attribute 2, from its 0xC8 record.
+    const Bytes moduleStartM = {0x0A, 0x06, 0x00, 0x02, 0x00, 0x02, 0x01, 0x6D, 0x82};
+    EXPECT_NE(std::search(fromFile.begin(), fromFile.end(), moduleStartM.begin(),
+                          moduleStartM.end()),
+              fromFile.end());
+}
+
+// A stream of the caller's is written and left open, so that more can
+// follow on it (standard output).
+TEST_F(EntryTest, OutputStreamIsWrittenAndLeftOpen) {
+    writeFile(source, aomf::cat({aomf::fileStart(), aomf::moduleStart("m"), aomf::moduleEnd()}));
+    std::FILE* stream = std::fopen(destination.c_str(), "wb");
+    ASSERT_NE(stream, nullptr);
+    marlock::ConversionFiles files;
+    files.source = source;
+    files.recordedPath = "C:\\t.abs";
+    files.outputStream = stream;
+    EXPECT_EQ(marlock::convert(files).result, CONVERT_OK);
+    EXPECT_EQ(std::fputc('!', stream), '!'); // still open
+    EXPECT_EQ(std::fclose(stream), 0);
+    const Bytes out = readFile(destination);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.front(), 0xFF);
+    EXPECT_EQ(out.back(), '!');
 }
 
 } // namespace
