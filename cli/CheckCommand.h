@@ -1,7 +1,5 @@
-// `marlock check`: validates an OMF XA file: framing, length fields, the
-// inner length byte of type definitions, every checksum, the order of the
-// header, banner and end records, their paths, the balance of scope records,
-// and type indices defined twice in one module (a warning).
+// `marlock check`: validates OMF XA files by the rules of OmfChecker.h and
+// prints what it finds, one line per problem or warning on standard error.
 #ifndef MARLOCK_CLI_CHECK_COMMAND_H
 #define MARLOCK_CLI_CHECK_COMMAND_H
 
@@ -12,11 +10,9 @@
 
 namespace cli {
 
-// Returns 0 when the file is valid, 1 with one line per problem otherwise.
-int runCheck(const std::string& path, const Reporter& report);
-
-// Checks each file in turn; 1 when any is not valid.
-int runCheck(const std::vector<std::string>& paths, const Reporter& report);
+// Checks each file in turn ("-" is standard input). Returns 0 when none has
+// a problem, 1 otherwise; with `strict`, a warning counts as a problem.
+int runCheck(const std::vector<std::string>& paths, bool strict, const Reporter& report);
 
 } // namespace cli
 

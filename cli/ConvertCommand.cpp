@@ -5,190 +5,203 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <sstream>
+#include <map>
 
 #include "Command.h"
 #include "Conversion.h"
+#include "Files.h"
 #include "Marlock.h"
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
-#include <process.h>
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
-
-namespace fs = std::filesystem;
 
 namespace cli {
 namespace {
 
-std::string describe(const std::string& text, const char* value) {
-    return value && *value ? text + ": " + value : text;
+const std::string kStandardStream = "-";
+
+std::string describe(const std::string& text, const std::string& value) {
+    return value.empty() ? text : text + ": " + value;
 }
 
-// Why a conversion failed, in words a user understands.
-std::string failureMessage(const marlock::ConversionReport& r) {
-    std::ostringstream text;
+std::string typeAndOffset(const marlock::ConversionReport& r) {
+    char type[8];
+    std::snprintf(type, sizeof type, "0x%02X", r.recordType);
+    return std::string("the record of type ") + type + " at offset " + std::to_string(r.recordOffset);
+}
+
+// Why a conversion failed, in words a user understands; `destination` as
+// the user would name it.
+std::string failureMessage(const marlock::ConversionReport& r, const std::string& destination) {
     if (r.error) {
-        text << marlock::internalErrorMessage(*r.error) << " (in the record at offset "
-             << r.recordOffset << ")";
-        return text.str();
+        std::string text = marlock::internalErrorMessage(*r.error);
+        if (*r.error != marlock::InternalError::FileReading)
+            return text + " (in " + typeAndOffset(r) + ")";
+        if (r.reason.empty())
+            return text + " (the file ends inside " + typeAndOffset(r) + ")";
+        return text + " (cannot read the file in " + typeAndOffset(r) + ": " + r.reason + ")";
     }
     switch (r.result) {
     case CONVERT_CANNOT_OPEN_SOURCE:
-        return describe("cannot open source", r.reason.c_str());
+        return describe("cannot open source", r.reason);
     case CONVERT_CANNOT_OPEN_DESTINATION:
-        return describe("cannot write destination", r.reason.c_str());
+        return describe("cannot write " + destination, r.reason);
     case CONVERT_NOT_AOMF:
         return "not an AOMF file (" + r.reason + ")";
     case CONVERT_UNHANDLED_RECORD: {
         char type[8];
         std::snprintf(type, sizeof type, "0x%02X", r.recordType);
-        text << "unhandled record type " << type << " at offset " << r.recordOffset;
-        return text.str();
+        return std::string("unhandled record type ") + type + " at offset " +
+               std::to_string(r.recordOffset);
     }
     }
     return "conversion failed";
 }
 
-// A new, empty file beside `destination`, so that the finished output can be
-// renamed over it in one step. Returns an empty path when none can be made.
-std::string makeTemporary(const std::string& destination) {
-    fs::path dest(destination);
-    fs::path dir = dest.parent_path().empty() ? fs::path(".") : dest.parent_path();
-    std::string pattern = (dir / ("." + dest.filename().string() + ".XXXXXX")).string();
+bool succeeded(const marlock::ConversionReport& r) { return !r.error && r.result == CONVERT_OK; }
+
+std::FILE* binary(std::FILE* stream) {
 #if defined(_WIN32)
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = pattern.substr(0, pattern.size() - 6) + std::to_string(_getpid()) +
-                           "-" + std::to_string(attempt);
-        if (std::FILE* f = std::fopen(name.c_str(), "wbx")) {
-            std::fclose(f);
-            return name;
-        }
-    }
-    return std::string();
-#else
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0)
-        return std::string();
-    // mkstemp makes the file private; the output gets the usual permissions.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    return std::string(name.data());
+    _setmode(_fileno(stream), _O_BINARY);
 #endif
+    return stream;
 }
 
-std::string destinationFor(const std::string& input, const ConvertOptions& options) {
-    if (!options.output.empty())
-        return options.output;
-    std::string dest = defaultDestination(input);
-    if (!options.directory.empty())
-        return (fs::path(options.directory) / fs::path(dest).filename()).string();
-    return dest;
-}
+// One conversion of the command.
+struct Job {
+    std::string input;       // as named; "-" is standard input
+    std::string destination; // as named; "-" is standard output
+    std::string recorded;    // the path that its header and end records carry
 
-class Progress {
-public:
-    Progress(std::size_t total, const Reporter& report)
-        : total_(total),
-          shown_(total > 1 && report.verbosity != Verbosity::Quiet && isatty(fileno(stderr))) {}
-    ~Progress() {
-        if (shown_)
-            std::fprintf(stderr, "\r\033[K");
+    std::string inputName() const { return input == kStandardStream ? "standard input" : input; }
+    std::string destinationName() const {
+        return destination == kStandardStream ? "standard output"
+                                              : "destination " + printable(destination);
     }
-    void step(std::size_t done, const std::string& file) {
-        if (shown_)
-            std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", done, total_, file.c_str());
-    }
-
-private:
-    std::size_t total_;
-    bool shown_;
 };
 
-// Converts one file; returns true on success.
-// A destination that exists but is no regular file (a device, a pipe) is
-// written in place: renaming a file over it would replace the device itself.
-bool convertInPlace(const std::string& input, const std::string& destination,
-                    const Reporter& report) {
-    const marlock::ConversionReport r = marlock::convertFile(input, destination);
-    if (r.error || r.result != CONVERT_OK) {
-        report.error(input, failureMessage(r));
+// The conversions that the options ask for. Empty, with `why` set, when they
+// cannot all be carried out; nothing is converted then.
+std::vector<Job> plan(const ConvertOptions& o, std::string& why, const Reporter& report) {
+    std::vector<Job> jobs;
+    if (o.recordedPath && o.inputs.size() != 1) {
+        why = "--recorded-path names the path of a single output";
+        return {};
+    }
+    if (o.recordedPath && o.recordedPath->size() > 255) {
+        why = "--recorded-path: a path of more than 255 characters cannot be recorded";
+        return {};
+    }
+    for (const std::string& input : o.inputs) {
+        Job job{input, o.output, ""};
+        if (job.destination.empty()) {
+            if (input == kStandardStream) {
+                why = "standard input has no name to name its output after: give -o";
+                return {};
+            }
+            job.destination = defaultDestination(input);
+            if (!o.directory.empty())
+                job.destination = files::join(o.directory, files::fileNameOf(job.destination));
+        }
+        if (o.recordedPath)
+            job.recorded = *o.recordedPath;
+        else if (job.destination != kStandardStream)
+            job.recorded = job.destination;
+        else if (input != kStandardStream)
+            job.recorded = defaultDestination(input); // the name the output would have had
+        else {
+            why = "from standard input to standard output: give the path to record with "
+                  "--recorded-path";
+            return {};
+        }
+        jobs.push_back(job);
+    }
+    // Two inputs of one name would write one output twice, the second
+    // silently replacing the first.
+    std::map<std::string, const Job*> writers;
+    for (const Job& job : jobs) {
+        if (job.destination == kStandardStream)
+            continue;
+        const auto [other, fresh] = writers.emplace(files::identity(job.destination), &job);
+        if (!fresh) {
+            report.error(job.input, "its output " + printable(job.destination) +
+                                        " is also the output of " + printable(other->second->input));
+            why = "two inputs would be written to one output; nothing converted";
+            return {};
+        }
+    }
+    return jobs;
+}
+
+// Converts; reports the outcome of a conversion that has written its output
+// where it belongs, or failed.
+bool finish(const Job& job, const marlock::ConversionReport& r, const Reporter& report) {
+    if (!succeeded(r)) {
+        report.error(job.inputName(), failureMessage(r, job.destinationName()));
         return false;
     }
-    report.info(input + " -> " + destination);
+    report.info(printable(job.inputName()) + " -> " + printable(job.destination));
     return true;
 }
 
-#if defined(_WIN32)
-// Devices such as NUL or COM1 have no file status on Windows; the system
-// tells them by the kind of handle they open to.
-bool isWindowsDevice(const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    const DWORD type = GetFileType(h);
-    CloseHandle(h);
-    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
-}
-#endif
-
-bool convertOne(const std::string& input, const ConvertOptions& options, const Reporter& report) {
-    const std::string destination = destinationFor(input, options);
-    std::error_code unknown;
-#if defined(_WIN32)
-    // Windows refuses to open a directory as a file with "Permission denied";
-    // name the real matter, as on other systems.
-    if (fs::is_directory(input, unknown)) {
-        report.error(input, describe("cannot open source", std::strerror(EISDIR)));
-        return false;
-    }
-    if (isWindowsDevice(destination))
-        return convertInPlace(input, destination, report);
-#endif
-    const fs::file_status existing = fs::status(destination, unknown);
-    if (fs::exists(existing) && !fs::is_regular_file(existing) && !fs::is_directory(existing))
-        return convertInPlace(input, destination, report);
-    const std::string temporary = makeTemporary(destination);
-    if (temporary.empty()) {
-        // The temporary file is ours; what the user needs to know is that
-        // the destination's directory cannot be written.
-        const int why = errno;
-        report.error(input, "cannot write destination " + destination + ": " + std::strerror(why));
-        return false;
-    }
-    const marlock::ConversionReport r = marlock::convertFile(input, destination, temporary);
-    std::error_code ignored;
-    if (!r.error && r.result == CONVERT_OK) {
-        fs::rename(temporary, destination, ignored);
-        if (ignored) {
-            report.error(input, "cannot write destination " + destination + ": " + ignored.message());
-            fs::remove(temporary, ignored);
+bool carryOut(const Job& job, bool keepPartial, const Reporter& report) {
+    marlock::ConversionFiles conversion;
+    conversion.recordedPath = job.recorded;
+    // The source is looked at first, so that its faults are not blamed on
+    // the destination.
+    if (job.input == kStandardStream) {
+        conversion.sourceStream = binary(stdin);
+    } else {
+        const files::Status source = files::status(job.input);
+        if (source.kind == files::Kind::Missing || source.kind == files::Kind::Directory) {
+            const int why = source.kind == files::Kind::Directory ? EISDIR : source.error;
+            report.error(job.inputName(), describe("cannot open source", std::strerror(why)));
             return false;
         }
-        report.info(input + " -> " + destination);
-        return true;
+        conversion.source = job.input;
     }
-    report.error(input, failureMessage(r));
+    if (job.destination == kStandardStream) {
+        conversion.outputStream = binary(stdout);
+        return finish(job, marlock::convert(conversion), report);
+    }
+    const files::Status existing = files::status(job.destination);
+    if (existing.kind == files::Kind::Directory) {
+        report.error(job.inputName(), "cannot write " + job.destinationName() + ": " +
+                                          std::strerror(EISDIR));
+        return false;
+    }
+    // A device or a pipe is written in place: a file renamed over it would
+    // replace the device itself.
+    if (existing.kind == files::Kind::Other) {
+        conversion.output = job.destination;
+        return finish(job, marlock::convert(conversion), report);
+    }
+    // Through a temporary file beside the file the destination names,
+    // which it replaces only when the conversion has succeeded; a symbolic
+    // link stays a link to it.
+    files::Temporary temporary(files::followLinks(job.destination), existing);
+    if (!temporary.made()) {
+        report.error(job.inputName(), "cannot write " + job.destinationName() + ": " +
+                                          std::strerror(temporary.error()));
+        return false;
+    }
+    conversion.output = temporary.path();
+    const marlock::ConversionReport r = marlock::convert(conversion);
+    if (succeeded(r)) {
+        if (const int why = temporary.replaceTarget()) {
+            report.error(job.inputName(),
+                         "cannot write " + job.destinationName() + ": " + std::strerror(why));
+            return false;
+        }
+        return finish(job, r, report);
+    }
+    finish(job, r, report);
     // Only a conversion that wrote records has something worth keeping.
     const bool wroteRecords = r.error || r.result == CONVERT_UNHANDLED_RECORD;
-    if (options.keepPartial && wroteRecords) {
-        fs::rename(temporary, destination, ignored);
-        if (!ignored) {
-            report.warning(input, "partial output kept in " + destination);
-            return false;
-        }
-    }
-    fs::remove(temporary, ignored);
+    if (keepPartial && wroteRecords && temporary.replaceTarget() == 0)
+        report.warning(job.inputName(), "partial output kept in " + printable(job.destination));
     return false;
 }
 
@@ -203,13 +216,23 @@ std::string defaultDestination(const std::string& source) {
 }
 
 int runConvert(const ConvertOptions& options, const Reporter& report) {
-    Progress progress(options.inputs.size(), report);
+    if (!options.directory.empty() &&
+        files::status(options.directory).kind != files::Kind::Directory)
+        return usageError("--directory: no such directory: " + printable(options.directory),
+                          "convert");
+    std::string why;
+    const std::vector<Job> jobs = plan(options, why, report);
+    if (jobs.empty())
+        return usageError(why, "convert");
     int status = 0;
-    for (std::size_t i = 0; i < options.inputs.size(); ++i) {
-        progress.step(i + 1, options.inputs[i]);
-        if (!convertOne(options.inputs[i], options, report))
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (jobs.size() > 1)
+            report.progress("[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " +
+                            jobs[i].inputName());
+        if (!carryOut(jobs[i], options.keepPartial, report))
             status = 1;
     }
+    report.endProgress();
     return status;
 }
 
@@ -217,12 +240,18 @@ Command addConvertCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
     auto options = std::make_shared<ConvertOptions>();
     CLI::App* parser = marlock.add_subcommand(
         "convert", "Convert each AOMF file; by default FILE.aof becomes FILE.abs beside it");
-    parser->add_option("FILE", options->inputs, "AOMF files to convert");
+    parser->add_option("FILE", options->inputs, "AOMF files to convert; - is standard input");
     CLI::Option* output =
-        parser->add_option("-o,--output", options->output, "Output file (one input only)");
+        parser->add_option("-o,--output", options->output,
+                           "Output file (one input only); - is standard output");
+    // Checked when the command runs: the parser's own check would read the
+    // name as UTF-8 on Windows.
     parser->add_option("-d,--directory", options->directory, "Put every output into DIR")
-        ->check(CLI::ExistingDirectory)
+        ->type_name("DIR")
         ->excludes(output);
+    parser->add_option("--recorded-path", options->recordedPath,
+                       "The path that the output's header and end records carry (one input "
+                       "only); by default the output's path as named");
     parser->add_flag("--keep-partial", options->keepPartial,
                      "Keep the output of a failed conversion, for diagnosis");
     addVerbosityFlags(*parser, verbosity);

@@ -3,6 +3,7 @@
 #ifndef MARLOCK_CLI_CONVERT_COMMAND_H
 #define MARLOCK_CLI_CONVERT_COMMAND_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,10 @@
 namespace cli {
 
 struct ConvertOptions {
-    std::vector<std::string> inputs;
-    std::string output;    // -o: the output of a single input
-    std::string directory; // -d: where every output goes
+    std::vector<std::string> inputs;           // "-" is standard input
+    std::string output;                        // -o: the output of one input; "-" is standard output
+    std::string directory;                     // -d: where every output goes
+    std::optional<std::string> recordedPath;   // --recorded-path
     bool keepPartial = false;
 };
 
@@ -21,7 +23,8 @@ struct ConvertOptions {
 // extension (from the last '.' of the file name) replaced by ".abs".
 std::string defaultDestination(const std::string& source);
 
-// Returns the exit status: 0 when every input converted, 1 otherwise.
+// Returns the exit status: 0 when every input converted, 1 otherwise, 2
+// when the options cannot be carried out (nothing is converted then).
 int runConvert(const ConvertOptions& options, const Reporter& report);
 
 } // namespace cli

@@ -283,26 +283,12 @@ void showRaw(const FramedRecord& r, const std::string& reason, std::ostream& out
         << "    raw: " << hexBytes(r.body.data(), r.body.size(), 64) << "\n";
 }
 
-} // namespace
-
-int runDump(const std::string& path, std::ostream& out, const Reporter& report) {
-    RecordScanner scanner(path);
-    if (!scanner.isOpen()) {
-        report.error(path, std::string("cannot open: ") + std::strerror(errno));
-        return 1;
-    }
-    const int first = scanner.firstByte();
-    if (first != 0xC4 && first != 0xFF) {
-        report.error(path, first < 0 ? "the file is empty"
-                                     : "neither an AOMF nor an OMF XA file (first byte " +
-                                           hex(std::uint32_t(first)) + ")");
-        return 1;
-    }
-    const bool omf = first == 0xFF;
-    out << path << ": " << (omf ? "OMF XA" : "AOMF") << "\n";
+// Dumps the records after the first byte has told the format; stops early
+// when standard output fails.
+void dumpRecords(RecordScanner& scanner, bool omf, std::ostream& out) {
     AomfState state;
     FramedRecord r;
-    while (scanner.next(r)) {
+    while (out && scanner.next(r)) {
         out << "offset " << r.offset << "  type " << hex(r.type) << " ("
             << (omf ? omfRecordName(r.type) : aomfRecordName(r.type)) << ")";
         if (r.hasLength)
@@ -332,13 +318,60 @@ int runDump(const std::string& path, std::ostream& out, const Reporter& report) 
             showRaw(r, why.what(), out);
         }
     }
-    return 0;
 }
+
+// Dumps one file after its name and format, with an empty line before them
+// when another file's dump came first. Returns 0, or 1 when the file cannot
+// be read or is in neither format.
+int dumpFile(InputFile& input, bool& dumpedBefore, std::ostream& out, const Reporter& report) {
+    if (!input.isOpen()) {
+        report.error(input.name(), input.openFailure());
+        return 1;
+    }
+    try {
+        RecordScanner scanner(input);
+        const int first = scanner.firstByte();
+        if (first != 0xC4 && first != 0xFF) {
+            report.error(input.name(),
+                         first < 0 ? "the file is empty"
+                                   : "neither an AOMF nor an OMF XA file (first byte " +
+                                         hex(std::uint32_t(first)) + ")");
+            return 1;
+        }
+        const bool omf = first == 0xFF;
+        if (dumpedBefore)
+            out << "\n";
+        dumpedBefore = true;
+        out << input.name() << ": " << (omf ? "OMF XA" : "AOMF") << "\n";
+        dumpRecords(scanner, omf, out);
+        return 0;
+    } catch (const InputFile::ReadError& why) {
+        report.error(input.name(), why.what());
+        return 1;
+    }
+}
+
+// Standard output cannot be written, on a full disk for instance: said once,
+// in the system's words. A reader that has gone away (a closed pipe) needs no
+// word; unless SIGPIPE is ignored, it has ended the process before this.
+int outputFailed(const Reporter& report) {
+    const int why = errno;
+    if (why != EPIPE)
+        report.error("standard output", std::strerror(why));
+    return 1;
+}
+
+} // namespace
 
 int runDump(const std::vector<std::string>& paths, std::ostream& out, const Reporter& report) {
     int status = 0;
-    for (const std::string& path : paths)
-        status |= runDump(path, out, report);
+    bool dumpedBefore = false;
+    for (const std::string& path : paths) {
+        InputFile input(path);
+        status |= dumpFile(input, dumpedBefore, out, report);
+        if (!out.flush())
+            return outputFailed(report);
+    }
     return status;
 }
 

@@ -1,5 +1,5 @@
-// `marlock dump`: prints every record of an AOMF or OMF XA file, recognised
-// by its first byte, one block per record with its decoded fields.
+// `marlock dump`: prints every record of AOMF or OMF XA files, each file
+// recognised by its first byte, one block per record with its decoded fields.
 #ifndef MARLOCK_CLI_DUMP_COMMAND_H
 #define MARLOCK_CLI_DUMP_COMMAND_H
 
@@ -11,11 +11,10 @@
 
 namespace cli {
 
-// Returns 0 when the file was dumped, 1 when it cannot be read or is in
-// neither format.
-int runDump(const std::string& path, std::ostream& out, const Reporter& report);
-
-// Dumps each file in turn; 1 when any could not be dumped.
+// Dumps each file in turn ("-" is standard input) to `out`, each after a
+// line with its name and format, files apart by an empty line. Returns 0,
+// or 1 when any file cannot be read or is in neither format, or when `out`
+// cannot be written (then at once).
 int runDump(const std::vector<std::string>& paths, std::ostream& out, const Reporter& report);
 
 } // namespace cli

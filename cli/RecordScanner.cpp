@@ -1,6 +1,15 @@
 #include "RecordScanner.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace cli {
 
@@ -11,35 +20,103 @@ std::uint8_t FramedRecord::plainSum() const {
     return static_cast<std::uint8_t>(sum);
 }
 
-RecordScanner::RecordScanner(const std::string& path) : in_(path, std::ios::binary) {}
+std::size_t MemorySource::read(std::uint8_t* to, std::size_t count) {
+    const std::size_t got = std::min(count, size_ - pos_);
+    std::copy(bytes_ + pos_, bytes_ + pos_ + got, to);
+    pos_ += got;
+    return got;
+}
+
+namespace {
+// "cannot open: No such file or directory": the system's reason, in its words.
+std::string because(const char* what, int error) {
+    return what + std::string(": ") + std::strerror(error);
+}
+} // namespace
+
+InputFile::InputFile(const std::string& path) : name_(path == "-" ? "standard input" : path) {
+    if (path == "-") {
+#if defined(_WIN32)
+        // Text mode would end the input at a byte 0x1A and drop the 0x0D
+        // before every 0x0A.
+        _setmode(_fileno(stdin), _O_BINARY);
+#endif
+        file_ = stdin;
+        return;
+    }
+    // A directory opens for reading on some systems and fails for another
+    // reason (access denied) on others; either way, it is a directory.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        openFailure_ = because("cannot open", EISDIR);
+        return;
+    }
+    file_ = std::fopen(path.c_str(), "rb");
+    if (!file_) {
+        openFailure_ = because("cannot open", errno);
+        return;
+    }
+    ownsFile_ = true;
+}
+
+InputFile::~InputFile() {
+    if (ownsFile_)
+        std::fclose(file_);
+}
+
+std::size_t InputFile::read(std::uint8_t* to, std::size_t count) {
+    const std::size_t got = std::fread(to, 1, count, file_);
+    if (got < count && std::ferror(file_))
+        throw ReadError(because("cannot read", errno));
+    return got;
+}
 
 int RecordScanner::firstByte() {
-    int c = in_.peek();
-    return c == std::char_traits<char>::eof() ? -1 : c;
+    if (peeked_ < 0 && offset_ == 0 && !ended_) {
+        std::uint8_t first;
+        if (source_.read(&first, 1) == 1)
+            peeked_ = first;
+        else
+            ended_ = true;
+    }
+    return peeked_;
+}
+
+std::size_t RecordScanner::take(std::uint8_t* to, std::size_t count) {
+    std::size_t got = 0;
+    if (peeked_ >= 0 && count > 0) {
+        to[got++] = static_cast<std::uint8_t>(peeked_);
+        peeked_ = -1;
+    }
+    if (!ended_ && got < count) {
+        const std::size_t read = source_.read(to + got, count - got);
+        // No read after the end: at a terminal, each would wait for
+        // another end-of-file key.
+        ended_ = read < count - got;
+        got += read;
+    }
+    offset_ += got;
+    return got;
 }
 
 bool RecordScanner::next(FramedRecord& record) {
     record = FramedRecord();
     record.offset = offset_;
-    char head[3];
-    in_.read(head, 3);
-    const std::streamsize got = in_.gcount();
+    std::uint8_t head[3];
+    const std::size_t got = take(head, 3);
     if (got == 0)
         return false;
-    offset_ += static_cast<std::uint64_t>(got);
-    record.type = static_cast<std::uint8_t>(head[0]);
+    record.type = head[0];
     if (got < 3) {
         if (got == 2)
-            record.body.push_back(static_cast<std::uint8_t>(head[1]));
+            record.body.push_back(head[1]);
         record.truncated = true;
         return true;
     }
     record.hasLength = true;
-    record.length = static_cast<std::uint8_t>(head[1]) | static_cast<std::uint8_t>(head[2]) << 8;
+    record.length = head[1] | head[2] << 8;
     record.body.resize(record.length);
-    in_.read(reinterpret_cast<char*>(record.body.data()), record.length);
-    const std::size_t read = static_cast<std::size_t>(in_.gcount());
-    offset_ += read;
+    const std::size_t read = take(record.body.data(), record.length);
     if (read < record.length) {
         record.body.resize(read);
         record.truncated = true;

@@ -1,15 +1,18 @@
 // Messages of the command-line tool, in the usual form
-// "marlock: FILE: message" on standard error.
+// "marlock: FILE: message" on standard error, and the progress line of a
+// batch on a terminal.
 #ifndef MARLOCK_CLI_REPORT_H
 #define MARLOCK_CLI_REPORT_H
 
+#include <cstddef>
 #include <string>
 
 namespace cli {
 
 enum class Verbosity { Quiet, Normal, Verbose };
 
-struct Reporter {
+class Reporter {
+public:
     Verbosity verbosity = Verbosity::Normal;
 
     // A failure: always shown.
@@ -18,7 +21,21 @@ struct Reporter {
     void warning(const std::string& file, const std::string& message) const;
     // What was done, shown with -v only.
     void info(const std::string& message) const;
+
+    // A line saying how far a batch has come, on standard error when that
+    // is a terminal (and not with -q). Each message first clears it.
+    void progress(const std::string& text) const;
+    void endProgress() const;
+
+private:
+    void line(const std::string& text) const;
+
+    mutable std::size_t progressShown_ = 0; // length of the progress line on the screen
 };
+
+// `text` with its control characters escaped (\n, \t, \x1B, ...), so that a
+// file name cannot break a message line or steer the terminal.
+std::string printable(const std::string& text);
 
 } // namespace cli
 

@@ -58,7 +58,7 @@ std::FILE* openForWriting(const std::string& path) {
     LARGE_INTEGER size{};
     if (GetFileSizeEx(handle, &size) && size.QuadPart != 0)
         SetEndOfFile(handle);
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
     if (fd < 0) {
         CloseHandle(handle);
         return nullptr;

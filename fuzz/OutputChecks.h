@@ -2,6 +2,9 @@
 // fuzzer, which aborts on a violation, and by the replay test, which reports
 // it. The checks read the output on their own terms; they do not reuse the
 // command-line tool's record scanner, so a fault shared by both cannot hide.
+// On top of them, the output of a conversion that returns 0 must pass the
+// rules of `marlock check` (cli/OmfChecker.h) without a problem: what the
+// converter writes, the tool accepts.
 //
 // checkConversion returns an empty string when all is well, else what is
 // wrong, in words.
@@ -15,6 +18,8 @@
 #include <vector>
 
 #include "Conversion.h"
+#include "Marlock.h"
+#include "OmfChecker.h"
 
 namespace fuzzcheck {
 
@@ -212,6 +217,11 @@ inline std::string checkConversion(const Bytes& input, const marlock::Conversion
         if (t == kFileHeader || t == kBanner || (t == kFileEnd && !(finished && i == last)))
             return "record " + hex(t) + " out of place at " + hex(records[i].offset);
     }
+    if (finished && report.result == CONVERT_OK)
+        for (const cli::Finding& f : cli::checkOmfFile(out.data(), out.size()))
+            if (f.isProblem())
+                return "marlock check finds a problem at offset " + std::to_string(f.offset) +
+                       ": " + f.text;
     return "";
 }
 

@@ -160,7 +160,7 @@ inline Bytes inputWithInternalError() {
 }
 
 inline const std::string kSymbolKindError =
-    "Internal error 5: symbol description! (in the record at offset 32)";
+    "Internal error 5: symbol description! (in the record of type 0x72 at offset 32)";
 
 inline const Bytes kNotAomf = {0x4D, 0x5A, 0x90, 0x00};
 

@@ -4,6 +4,18 @@
 // leaves behind.
 #include "CliSupport.h"
 
+#if defined(_WIN32)
+#include "Files.h"
+#include "Interrupt.h"
+#include "RecordWriter.h"
+#endif
+
+#include <algorithm>
+#include <utility>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 using namespace clitest;
@@ -140,11 +152,12 @@ std::vector<FailingSource> failingSources() {
         {"CodeWithoutBytes", FailingSource::File,
          cat({start, aomf::record(0x66, cat({aomf::wordLE(0x1234), aomf::zeros(2),
                                              aomf::dwordBE(0x00012345)}))}),
-         "Internal error 1: code convertion! (in the record at offset 18)"},
+         "Internal error 1: code convertion! (in the record of type 0x66 at offset 18)"},
         // The input ends in the middle of the code record.
         {"CutShort", FailingSource::File,
          cat({start, Bytes{0x66, 0x0B, 0x00, 0x34, 0x12, 0x00}}),
-         "Internal error 2: file reading! (in the record at offset 18)"},
+         "Internal error 2: file reading! (the file ends inside the record of type 0x66 at "
+         "offset 18)"},
     };
 }
 
@@ -226,7 +239,8 @@ TEST_F(MarlockTool, WritesADeviceDestinationInPlace) {
 #endif
     const Outcome full = run("convert t.aof -o /dev/full");
     EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "marlock: t.aof: cannot write destination: No space left on device\n");
+    EXPECT_EQ(full.err,
+              "marlock: t.aof: cannot write destination /dev/full: No space left on device\n");
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 
     const Outcome null = run("convert t.aof -o /dev/null");
@@ -241,11 +255,12 @@ TEST_F(MarlockTool, NeverWritesOverTheSource) {
     const struct {
         const char* args;
         const char* source;
+        const char* destination;
     } cases[] = {
-        {"convert t.aof -o t.aof", "t.aof"},
-        {"convert t.aof -o ./t.aof", "t.aof"},
-        {"convert t.aof -o link.aof", "t.aof"}, // a second name of the same file
-        {"convert t.abs", "t.abs"},             // the default destination is the source
+        {"convert t.aof -o t.aof", "t.aof", "t.aof"},
+        {"convert t.aof -o ./t.aof", "t.aof", "./t.aof"},
+        {"convert t.aof -o link.aof", "t.aof", "link.aof"}, // a second name of the same file
+        {"convert t.abs", "t.abs", "t.abs"}, // the default destination is the source
     };
     put("t.aof", goodInput());
     put("t.abs", goodInput());
@@ -254,8 +269,8 @@ TEST_F(MarlockTool, NeverWritesOverTheSource) {
         SCOPED_TRACE(c.args);
         const Outcome r = run(c.args);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, std::string("marlock: ") + c.source +
-                             ": cannot write destination: destination is the source file\n");
+        EXPECT_EQ(r.err, std::string("marlock: ") + c.source + ": cannot write destination " +
+                             c.destination + ": destination is the source file\n");
         EXPECT_EQ(contents(c.source), goodInput());
     }
     EXPECT_EQ(listing(), (Names{"t.aof", "t.abs", "link.aof"}));
@@ -288,6 +303,325 @@ TEST_F(MarlockTool, QuietHidesWarningsButNotErrors) {
     EXPECT_EQ(r.err, "marlock: t.aof: " + kSymbolKindError + "\n");
     EXPECT_TRUE(exists("t.abs"));
 }
+
+// The destination as the records carry it: "t.abs" whatever the output's
+// path, with --recorded-path, so that builds of the same sources agree.
+TEST_F(MarlockTool, RecordedPathIsWhatTheRecordsCarry) {
+    put("t.aof", goodInput());
+    makeDirectory("out");
+    const Outcome r = run("convert t.aof -o out/elsewhere.abs --recorded-path t.abs");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(contents("out/elsewhere.abs"), expectedT());
+    for (const char* args : {"convert t.aof u.aof --recorded-path t.abs",
+                             "convert t.aof --recorded-path "}) {
+        SCOPED_TRACE(args);
+        const std::string longPath(256, 'p');
+        const Outcome refused = run(args + (std::string(args).back() == ' ' ? longPath : ""));
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find("--recorded-path"), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(listing(), (Names{"t.aof", "out"}));
+}
+
+// "-" is standard input as a source, and with -o standard output as the
+// destination, written directly without a temporary file.
+TEST_F(MarlockTool, DashIsStandardInputAndOutput) {
+    put("t.aof", goodInput());
+    const std::string input = dir_.file("t.aof");
+    // To standard output the records carry the name the output would have
+    // had, or the one given.
+    const Outcome toOut = run("convert t.aof -o -");
+    EXPECT_EQ(toOut.status, 0) << toOut.err;
+    EXPECT_EQ(Bytes(toOut.out.begin(), toOut.out.end()), expectedT());
+    const Outcome through = run("convert - -o - --recorded-path t.abs", input);
+    EXPECT_EQ(through.status, 0) << through.err;
+    EXPECT_EQ(Bytes(through.out.begin(), through.out.end()), expectedT());
+    const Outcome fromIn = run("convert - -o t.abs", input);
+    EXPECT_EQ(fromIn.status, 0) << fromIn.err;
+    EXPECT_EQ(contents("t.abs"), expectedT());
+    EXPECT_EQ(listing(), (Names{"t.aof", "t.abs"}));
+    // Standard input has no name to derive an output's from.
+    for (const char* args : {"convert -", "convert - -d .", "convert - -o -"}) {
+        SCOPED_TRACE(args);
+        const Outcome r = run(args, input);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("standard input"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(run("convert -", dir_.file("t.abs")).err.find("not an AOMF"), std::string::npos);
+}
+
+// "--" ends the options wherever it stands.
+TEST_F(MarlockTool, DoubleDashEndsTheOptions) {
+    put("-b.aof", goodInput());
+    put("t.aof", goodInput());
+    const Outcome r = run("convert t.aof -- -b.aof");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listing(), (Names{"t.aof", "t.abs", "-b.aof", "-b.abs"}));
+}
+
+// Two inputs of one name would be written to one output, the second
+// silently replacing the first: such a batch is refused before anything
+// is converted, naming both inputs.
+TEST_F(MarlockTool, TwoInputsForOneOutputAreRefused) {
+    put("a/x.aof", goodInput());
+    put("b/x.aof", goodInput());
+    put("x.aof", goodInput());
+    put("x.AOF", goodInput());
+    makeDirectory("out");
+    const struct {
+        const char* args;
+        const char* first;
+        const char* second;
+        const char* output;
+    } cases[] = {
+        {"convert -d out a/x.aof b/x.aof", "a/x.aof", "b/x.aof", "out" DIR_SEPARATOR "x.abs"},
+        {"convert x.aof x.AOF", "x.aof", "x.AOF", "x.abs"},
+        {"convert x.aof ./x.aof", "x.aof", "./x.aof", "./x.abs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(std::string("marlock: ") + c.second + ": its output " + c.output +
+                             " is also the output of " + c.first + "\n"),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_TRUE(fs::is_empty(dir_.file("out")));
+#if defined(_WIN32)
+    EXPECT_EQ(listing(), (Names{"a", "b", "out", "x.aof"})); // x.AOF is x.aof there
+#else
+    EXPECT_EQ(listing(), (Names{"a", "b", "out", "x.aof", "x.AOF"}));
+#endif
+}
+
+// Faults of the source are named as such, before anything is written; a
+// destination that is a directory is refused before the conversion.
+TEST_F(MarlockTool, SaysWhichSideIsAtFault) {
+    put("x.aof", goodInput());
+    makeDirectory("out");
+    const struct {
+        const char* args;
+        const char* err;
+    } cases[] = {
+#if !defined(_WIN32)
+        {"convert x.aof/", "marlock: x.aof/: cannot open source: Not a directory\n"},
+#endif
+        {"convert out", "marlock: out: cannot open source: Is a directory\n"},
+        {"convert x.aof -o out", "marlock: x.aof: cannot write destination out: Is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(listing(), (Names{"x.aof", "out"}));
+    EXPECT_TRUE(fs::is_empty(dir_.file("out")));
+}
+
+// A destination name of up to 255 characters is written although the
+// temporary name beside it would be longer. On Windows the whole path counts
+// (259 characters for the system's 8-bit calls).
+TEST_F(MarlockTool, LongestDestinationNamesAreWritten) {
+    put("t.aof", goodInput());
+#if defined(_WIN32)
+    const std::size_t room = 259 - dir_.path().string().size() - 1;
+    const std::size_t lengths[] = {room - 8, room - 7, room};
+#else
+    const std::size_t lengths[] = {247, 248, 251, 255};
+#endif
+    for (std::size_t length : lengths) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".abs";
+        const Outcome r = run("convert t.aof -o " + name);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(exists(name));
+        fs::remove(dir_.file(name));
+    }
+    EXPECT_EQ(listing(), (Names{"t.aof"}));
+}
+
+#if defined(_WIN32)
+// Names in the system code page (here 1252), from end to end.
+bool existsAnsi(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+TEST_F(MarlockTool, NamesOutsideAsciiAreTheSystemCodePages) {
+    put("t.aof", goodInput());
+    const std::string naive = "na\xEFve.abs"; // naïve
+    const std::string folder = "\xC4rger";    // Ärger
+    // Joined by hand: std::filesystem would take these names for UTF-8.
+    const std::string base = dir_.path().string() + "\\";
+    ASSERT_TRUE(CreateDirectoryA((base + folder).c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA((base + "t.aof").c_str(), (base + "\xE9t\xE9.aof").c_str(), TRUE));
+    for (const char* args : {"convert t.aof -o na\xEFve.abs", "convert t.aof -d \xC4rger",
+                             "convert \xE9t\xE9.aof"}) {
+        SCOPED_TRACE(args);
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_TRUE(existsAnsi(base + naive));
+    EXPECT_TRUE(existsAnsi(base + folder + "\\t.abs"));
+    EXPECT_TRUE(existsAnsi(base + "\xE9t\xE9.abs"));
+    // The records carry the name as given, byte for byte.
+    std::FILE* out = std::fopen((base + naive).c_str(), "rb");
+    ASSERT_NE(out, nullptr);
+    unsigned char header[15] = {};
+    std::fread(header, 1, sizeof header, out);
+    std::fclose(out);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header) + 6, 9), naive);
+    // Nothing else is left: no temporary file under a garbled name.
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((base + "*").c_str(), &found);
+    std::set<std::string> names;
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found))
+        names.insert(found.cFileName);
+    FindClose(search);
+    EXPECT_EQ(names, (Names{".", "..", "t.aof", naive, folder, "\xE9t\xE9.aof", "\xE9t\xE9.abs"}));
+}
+
+// Ctrl-C, Ctrl-Break or closing the console removes the temporary file of
+// the conversion under way, although the conversion holds it open. (Wine
+// delivers no console events to another process, so the handler is called
+// here as the system would call it.)
+TEST(InterruptHandler, RemovesTheTemporaryFileThatTheConversionHoldsOpen) {
+    for (DWORD event : {DWORD(CTRL_C_EVENT), DWORD(CTRL_BREAK_EVENT), DWORD(CTRL_CLOSE_EVENT)}) {
+        SCOPED_TRACE(event);
+        TempDir dir;
+        const std::string target = dir.file("out.abs");
+        cli::files::Temporary temporary(target, cli::files::status(target));
+        ASSERT_TRUE(temporary.made());
+        COutputStream output; // as the library writes the output
+        ASSERT_TRUE(output.open(temporary.path()));
+        EXPECT_FALSE(cli::endOnConsoleEvent(event)); // the system then ends the process
+        output.close();
+        EXPECT_EQ(GetFileAttributesA(temporary.path().c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+// No shell expands wildcards on Windows; the tool does.
+TEST_F(MarlockTool, ExpandsItsOwnWildcards) {
+    put("a.aof", goodInput());
+    put("b.aof", goodInput());
+    const Outcome r = run("convert *.aof");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listing(), (Names{"a.aof", "b.aof", "a.abs", "b.abs"}));
+}
+#else
+// A symbolic link stays a link: the file it points to is replaced, or, where
+// that is no file but a pipe or a device, written in place.
+TEST_F(MarlockTool, SymbolicLinkDestinationsStayLinks) {
+    put("t.aof", goodInput());
+    put("real.abs", Bytes{1, 2, 3});
+    makeDirectory("sub");
+    fs::create_symlink("real.abs", dir_.file("link.abs"));
+    fs::create_symlink("../made.abs", dir_.file("sub/dangling.abs"));
+    fs::create_symlink("/proc/self/fd/1", dir_.file("mystdout"));
+    const Outcome toLink = run("convert t.aof -o link.abs --recorded-path t.abs");
+    EXPECT_EQ(toLink.status, 0) << toLink.err;
+    EXPECT_TRUE(fs::is_symlink(dir_.file("link.abs")));
+    EXPECT_EQ(contents("real.abs"), expectedT());
+    const Outcome dangling = run("convert t.aof -o sub/dangling.abs --recorded-path t.abs");
+    EXPECT_EQ(dangling.status, 0) << dangling.err;
+    EXPECT_TRUE(fs::is_symlink(dir_.file("sub/dangling.abs")));
+    EXPECT_EQ(contents("made.abs"), expectedT());
+    // Standard output here is a file of the test's: it receives the bytes.
+    const Outcome toStdout = run("convert t.aof -o mystdout --recorded-path t.abs");
+    EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+    EXPECT_TRUE(fs::is_symlink(dir_.file("mystdout")));
+    EXPECT_EQ(Bytes(toStdout.out.begin(), toStdout.out.end()), expectedT());
+    EXPECT_EQ(listing(), (Names{"t.aof", "real.abs", "link.abs", "made.abs", "sub", "mystdout"}));
+    EXPECT_EQ(listing("sub"), (Names{"dangling.abs"}));
+}
+
+// A replaced file keeps its permissions; a new one gets those of the umask.
+TEST_F(MarlockTool, ReplacedFilesKeepTheirMode) {
+    put("t.aof", goodInput());
+    for (const auto& [name, mode] : {std::pair{"private.abs", 0600}, {"run.abs", 0755}}) {
+        put(name, Bytes{1});
+        fs::permissions(dir_.file(name), static_cast<fs::perms>(mode));
+        EXPECT_EQ(run(std::string("convert t.aof -o ") + name).status, 0);
+        EXPECT_EQ(static_cast<int>(fs::status(dir_.file(name)).permissions()), mode) << name;
+        EXPECT_NE(contents(name), Bytes{1});
+    }
+    const Outcome fresh = run("convert t.aof");
+    EXPECT_EQ(fresh.status, 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(static_cast<int>(fs::status(dir_.file("t.abs")).permissions()), 0666 & ~mask);
+}
+
+// Ctrl-C, SIGTERM or SIGHUP in the middle of a conversion removes its
+// temporary file, and the tool ends as the signal would have ended it. The
+// source is a pipe that stops delivering after the file start record, so
+// that the conversion is sure to be running.
+TEST_F(MarlockTool, InterruptionRemovesTheTemporaryFile) {
+    TempDir scripts;
+    const std::string script = scripts.file("interrupt.sh");
+    // With job control, as in a terminal: background jobs would otherwise
+    // start with SIGINT ignored, which the tool leaves so.
+    std::ofstream(script) << "set -m\n"
+                             "cd \"$1\" && mkfifo in.aof || exit 1\n"
+                             "{ printf '\\304\\011\\000\\005blink\\000\\000\\000'; sleep 20; } > in.aof &\n"
+                             "\"$2\" convert in.aof -o out.abs & pid=$!\n"
+                             "for i in $(seq 100); do\n"
+                             "  ls -a | grep -q '^\\.out\\.abs\\.' && break; sleep 0.05\n"
+                             "done\n"
+                             "kill -$3 $pid; wait $pid; echo $? > \"$4\"\n"
+                             "kill %1; rm -f in.aof\n";
+    const struct {
+        const char* signal;
+        const char* status; // as a shell reports an end by signal N: 128 + N
+    } cases[] = {{"INT", "130"}, {"TERM", "143"}, {"HUP", "129"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        const std::string status = scripts.file("status");
+        ASSERT_EQ(std::system(("bash '" + script + "' '" + dir_.path().string() + "' '" MARLOCK_BINARY
+                               "' " + c.signal + " '" + status + "'").c_str()),
+                  0);
+        EXPECT_EQ(readText(status), std::string(c.status) + "\n");
+        EXPECT_EQ(listing(), (Names{})) << "a temporary file was left";
+    }
+}
+
+// A message clears the batch's progress line first, and a dumb terminal
+// gets no escape sequences.
+TEST_F(MarlockTool, MessagesClearTheProgressLine) {
+    put("a.aof", goodInput());
+    put("bad.aof", kNotAomf);
+    for (const char* term : {"xterm", "dumb"}) {
+        SCOPED_TRACE(term);
+        // script(1) gives the tool a terminal and keeps what it shows.
+        const std::string command = "cd '" + dir_.path().string() + "' && TERM=" + term +
+                                    " script -qec \"'" MARLOCK_BINARY
+                                    "' convert a.aof bad.aof\" typescript >/dev/null";
+        std::system(command.c_str());
+        const std::string shown = readText(dir_.file("typescript"));
+        fs::remove(dir_.file("typescript"));
+        const std::size_t message = shown.find("marlock: bad.aof: not an AOMF file");
+        ASSERT_NE(message, std::string::npos) << shown;
+        const std::string before = shown.substr(0, message);
+        if (std::string(term) == "dumb") {
+            EXPECT_EQ(shown.find('\033'), std::string::npos) << shown;
+            EXPECT_EQ(before.back(), '\r') << before; // after blanks over the progress line
+        } else {
+            EXPECT_EQ(before.substr(before.size() - 4), "\r\033[K") << before;
+        }
+        EXPECT_NE(before.find("[2/2] bad.aof"), std::string::npos) << before;
+    }
+}
+
+// A file name with a control character cannot break a message line.
+TEST_F(MarlockTool, FileNamesInMessagesShowControlCharactersEscaped) {
+    put("a\nb.aof", kNotAomf);
+    const Outcome r = run("convert 'a\nb.aof'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("marlock: a\\nb.aof: not an AOMF file", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+#endif
 
 // ------------------------------------------------------ the command line
 
@@ -354,251 +688,6 @@ TEST_F(MarlockTool, VersionIsTheProductVersion) {
     const Outcome r = run("--version");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "marlock 2.3.1.3\n");
-    EXPECT_EQ(r.err, "");
-}
-
-// ------------------------------------------------------------------- dump
-
-TEST_F(MarlockTool, DumpDecodesAnAomfFile) {
-    put("t.aof", cat({aomf::fileStart(),                                   // offset 0
-                      aomf::moduleStart("blink"),                          // 12
-                      aomf::moduleAttribute('0'),                          // 22
-                      aomf::scopeOpen("main"),                             // 28
-                      aomf::code(0x1234, 0x00012345, {0xAA, 0xBB}),        // 47
-                      aomf::symbols(0x00, aomf::namedSymbol(0x0E, 0x10, 0x03, "main")), // 61
-                      aomf::spaceTyped(0x04, 0x02, 0x01),                  // 81
-                      aomf::memberList({aomf::member(0x02, 0x01, "a")}),   // 92
-                      aomf::namedWithMembers(0x07, "e"),                   // 109
-                      aomf::scopeClose(),                                  // 122
-                      aomf::moduleEnd()}));                                // 128
-    const Outcome r = run("dump t.aof");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    expectLinesInOrder(
-        r.out,
-        {
-            "t.aof: AOMF",
-            "offset 0  type 0xC4 (file start)  length 9",
-            "    content: 05 62 6C 69 6E 6B 00 00",
-            "offset 12  type 0xC0 (module start)  length 7",
-            "    module \"blink\"",
-            "offset 22  type 0xC8 (module attribute)  length 3",
-            "    first content byte 0x30: attribute 1",
-            "offset 28  type 0x70 (scope open)  length 16",
-            "    scope \"main\"",
-            "offset 47  type 0x66 (code)  length 11",
-            "    first word 0x1234  address 0x00012345",
-            "    2 code bytes: AA BB",
-            "offset 61  type 0x72 (symbols)  length 17",
-            "    space 0x0E  address 0x00000010  type 0x0003  name \"main\"",
-            "offset 81  type 0x76 (type definition)  length 8",
-            "    kind 0x21  space 0x04  type 0x0002  byte 0x01",
-            "offset 92  type 0x76 (type definition)  length 14",
-            "    kind 0x20 (member list): stores 1 member for the next kind 0x23 or 0x25",
-            "      type 0x0002  value 0x00000001  name \"a\"",
-            "offset 109  type 0x76 (type definition)  length 10",
-            "    kind 0x25  value 0x00000007  name \"e\"  uses 1 stored member",
-            "offset 122  type 0x71 (scope close)  length 3",
-            "offset 128  type 0xC6 (module end)  length 2",
-        });
-}
-
-TEST_F(MarlockTool, DumpDecodesAnOmfFileAndJudgesEachChecksum) {
-    const Bytes badChecksum = withByte(kCode, kCode.size() - 1, 0x00);
-    const Bytes symbols = omf::record(
-        0x12, cat({{0x00, 0x09, 0x00, 0x00, 0x20}, aomf::dwordBE(0x10), aomf::wordLE(0x0003),
-                   aomf::name("_main")}));
-    put("t.abs", cat({kHeaderT, support::banner(), kModuleStartM, badChecksum, // 0, 12, 80, 89
-                      symbols, omf::typeDefinition(0xFFFF, {0x01, 0x00}),      // 102, 123
-                      kModuleEndM, kEndT}));                                    // 133, 142
-    const Outcome r = run("dump t.abs");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    expectLinesInOrder(
-        r.out,
-        {
-            "t.abs: OMF XA",
-            "offset 0  type 0xFF (file header)  length 9  checksum 0xE7 ok",
-            "    path \"t.abs\"",
-            "offset 12  type 0x37 (banner)  length 65  checksum 0x5A ok",
-            "    banner \"From Raisonance AOMF format to Brelvorth OMF Ostrelle v.2.3\"",
-            "offset 80  type 0x0A (scope)  length 6  checksum 0x81 ok",
-            "    kind 0 (module start)  attribute 1  name \"m\"",
-            "offset 89  type 0x06 (code)  length 10  checksum 0x00 wrong (expected 0x2A)",
-            "    first word 0x1234  address 0x00012345",
-            "    2 code bytes: AA BB",
-            "offset 102  type 0x12 (symbols)  length 18  checksum 0x69 ok",
-            "    kind 0x00  layout 0x09",
-            "    space 0x20  address 0x00000010  type index 0x0003  name \"_main\"",
-            "offset 123  type 0x20 (type definition)  length 7  checksum 0x31 ok",
-            "    inner length 5  opening 0x06  own index 0xFFFF",
-            "    fields: 01 00",
-            "offset 133  type 0x0A (scope)  length 6  checksum 0x84 ok",
-            "    kind 3 (module end)  attribute 1  name \"m\"",
-            "offset 142  type 0x04 (file end)  length 7  checksum 0xE8 ok",
-            "    path \"t.abs\"",
-        });
-}
-
-// Content that cannot be decoded is shown raw with the reason, and the dump
-// goes on with the next record where the framing allows.
-TEST_F(MarlockTool, DumpShowsWhatItCannotDecodeAndGoesOn) {
-    const struct {
-        const char* label;
-        Bytes bytes;
-        const char* reason;
-        const char* next; // a line that must follow
-    } cases[] = {
-        {"symbol kind 0x02",
-         cat({aomf::fileStart(), aomf::symbols(0x02, {0x01}), aomf::moduleStart("m")}),
-         "    cannot decode: symbol kind 0x02 is not converted", "    module \"m\""},
-        {"code record of one byte",
-         cat({aomf::fileStart(), aomf::record(0x66, {0x34}), aomf::moduleStart("m")}),
-         "    cannot decode: the record ends inside the first word", "    module \"m\""},
-        {"OMF name longer than its record",
-         cat({kHeaderT, omf::record(0x0A, {0x02, 0x00, 0x01, 0x05, 'm'}), kEndT}),
-         "    cannot decode: the record ends inside the name",
-         "offset 21  type 0x04 (file end)  length 7  checksum 0xE8 ok"},
-        {"file ends inside a record", cat({aomf::fileStart(), Bytes{0xC0, 0x02, 0x00, 0x01}}),
-         "    cannot decode: the file ends inside the record", "    raw: 01"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        put("x", c.bytes);
-        const Outcome r = run("dump x");
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
-        expectLinesInOrder(r.out, {c.reason, c.next});
-    }
-}
-
-TEST_F(MarlockTool, DumpAndCheckRefuseFilesTheyCannotRead) {
-    put("mz", kNotAomf);
-    put("empty", {});
-    const struct {
-        const char* args;
-        const char* err;
-    } cases[] = {
-        {"dump missing", "marlock: missing: cannot open: No such file or directory\n"},
-        {"check missing", "marlock: missing: cannot open: No such file or directory\n"},
-        {"dump mz", "marlock: mz: neither an AOMF nor an OMF XA file (first byte 0x4D)\n"},
-        {"dump empty", "marlock: empty: the file is empty\n"},
-        {"check empty", "marlock: empty: the file is empty\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args);
-        const Outcome r = run(c.args);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.err);
-    }
-}
-
-// ------------------------------------------------------------------ check
-
-TEST_F(MarlockTool, CheckAcceptsValidFilesSilently) {
-    const Bytes type = omf::typeDefinition(0xFFFF, {0x01, 0x00});
-    const struct {
-        const char* label;
-        Bytes bytes;
-    } cases[] = {
-        {"the converter's output", expectedT()},
-        // Each module numbers its own types, so index 0xFFFF comes twice.
-        {"two modules with scopes",
-         cat({kHeaderT, support::banner(), kModuleStartM, type, omf::scope(1, "f"),
-              omf::scope(1, "g"), omf::scope(4, "g"), omf::scope(4, "f"), kModuleEndM,
-              kModuleStartM, type, kModuleEndM, kEndT})},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        put("t.abs", c.bytes);
-        const Outcome r = run("check t.abs");
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "");
-    }
-}
-
-// A faulty OMF XA file and the lines check prints for it, one per problem.
-struct FaultyFile {
-    std::string label;
-    Bytes bytes;
-    std::vector<std::string> problems; // "offset N: ..."
-};
-
-// Offsets: header 0, banner 12, module start 80, the next record 89, the one
-// after it 98.
-std::vector<FaultyFile> faultyFiles() {
-    const Bytes head = cat({kHeaderT, support::banner(), kModuleStartM});
-    return {
-        {"WrongChecksum", cat({head, withByte(kModuleEndM, 8, 0x00), kEndT}),
-         {"offset 89: checksum 0x00 is wrong, expected 0x84"}},
-        {"TwoWrongChecksums",
-         cat({withByte(kHeaderT, 11, 0x00), support::banner(), kModuleStartM, kModuleEndM,
-              withByte(kEndT, 9, 0x00)}),
-         {"offset 0: checksum 0x00 is wrong, expected 0xE7",
-          "offset 98: checksum 0x00 is wrong, expected 0xE8"}},
-        {"LengthLeavesAByteOver",
-         cat({head, omf::record(0x0A, {0x02, 0x03, 0x01, 0x01, 'm', 0x00}), kEndT}),
-         {"offset 89: the length field leaves 1 byte(s) after the record's fields"}},
-        {"LengthTooShort", cat({head, kModuleEndM, omf::record(0x04, {0x05, 't', '.'})}),
-         {"offset 98: the length field is too short: the record ends inside the path"}},
-        // The end record's length says 8 where 7 bytes follow.
-        {"FileEndsInsideARecord", cat({head, kModuleEndM, withByte(kEndT, 1, 0x08)}),
-         {"offset 98: the file ends inside a record of type 0x04"}},
-        {"MissingEndRecord", cat({head, kModuleEndM}),
-         {"offset 98: the file does not end with an end record 0x04"}},
-        // Three bytes follow the inner length byte, which says 4.
-        {"BadInnerLength",
-         cat({head, omf::record(0x20, {0x04, 0x06, 0xFF, 0xFF}), kModuleEndM, kEndT}),
-         {"offset 89: inner length 4 should be 3"}},
-        {"PathsDiffer", cat({head, kModuleEndM, omf::fileEnd("u.abs")}),
-         {"offset 98: the end record's path \"u.abs\" differs from the header's \"t.abs\""}},
-        {"ScopeLeftOpen", cat({head, omf::scope(1, "f"), kModuleEndM, kEndT}),
-         {"offset 98: the module ends with 1 scope(s) still open"}},
-        {"ScopeClosedButNeverOpened", cat({head, omf::scope(4, "f"), kModuleEndM, kEndT}),
-         {"offset 89: a scope closes that was not opened"}},
-        {"ScopesCrossed",
-         cat({head, omf::scope(1, "f"), omf::scope(4, "g"), kModuleEndM, kEndT}),
-         {"offset 98: scope \"g\" closes while \"f\" is open"}},
-        // The end record takes the bytes 89 to 98; the file is 99 bytes long.
-        {"ModuleNeverEnds", cat({head, kEndT}),
-         {"offset 99: the last module has no module end scope record"}},
-        {"BannerMissing", cat({kHeaderT, kModuleStartM, kModuleEndM, kEndT}),
-         {"offset 12: the header record is not followed by the banner record 0x37"}},
-    };
-}
-
-void PrintTo(const FaultyFile& file, std::ostream* os) { *os << file.label; }
-
-class CheckProblem : public MarlockTool, public ::testing::WithParamInterface<FaultyFile> {};
-
-TEST_P(CheckProblem, PrintsOneLinePerProblemWithFileAndOffset) {
-    put("t.abs", GetParam().bytes);
-    const Outcome r = run("check t.abs");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    std::string expected;
-    for (const std::string& problem : GetParam().problems)
-        expected += "marlock: t.abs: " + problem + "\n";
-    EXPECT_EQ(r.err, expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, CheckProblem, ::testing::ValuesIn(faultyFiles()),
-                         [](const auto& info) { return info.param.label; });
-
-// A type index defined twice in one module is suspicious but not invalid.
-TEST_F(MarlockTool, CheckWarnsOfATypeIndexDefinedTwice) {
-    const Bytes type = omf::typeDefinition(0xFFFF, {}); // 8 bytes
-    put("t.abs", cat({kHeaderT, support::banner(), kModuleStartM, type, type, // 89, 97
-                      kModuleEndM, kEndT}));
-    Outcome r = run("check t.abs");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "marlock: t.abs: warning: offset 97: "
-                     "type index 0xFFFF defined twice in one module\n");
-
-    r = run("-q check t.abs");
-    EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
 }
 

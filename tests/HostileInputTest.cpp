@@ -1,17 +1,22 @@
 // Hostile input through the internal entry: the bundled example cut short at
-// every offset and altered one byte at a time, and a module made of the
-// longest records of every kind. Every conversion must end with a result
-// code or an internal error and leave an output that passes the checks the
-// fuzzer makes (fuzz/OutputChecks.h: record framing and checksums, the
-// output's size bound, the source unchanged).
+// every offset and altered one byte at a time, a module made of the longest
+// records of every kind, and whole inputs of the benchmarks' generator.
+// Every conversion must end with a result code or an internal error and
+// leave an output that passes the checks the fuzzer makes
+// (fuzz/OutputChecks.h: record framing and checksums, the output's size
+// bound, the source unchanged, and for a conversion that returns 0 an output
+// in which `marlock check` finds no problem).
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "AomfGenerator.h"
 #include "InputReader.h"
+#include "OmfChecker.h"
 #include "OutputChecks.h"
 #include "RecordBuilder.h"
 #include "TestSupport.h"
@@ -337,6 +342,50 @@ TEST(ModuleLookAhead, WorksAcrossTheReadersBlocks) {
         ASSERT_EQ(faultOf(input, c), "");
         ASSERT_FALSE(c.report.error.has_value()) << describe(c);
         EXPECT_EQ(recordsAfterBanner(c), (std::vector<Bytes>{moduleConverted, kMarkerConverted}));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Whole inputs of the benchmarks' generator: modules with attribute records,
+// scopes, code, symbols of every converted kind and type definitions of all
+// six kinds, in the proportions of each profile.
+
+Bytes generated(bench::Profile profile, std::uint64_t seed) {
+    std::FILE* file = std::tmpfile();
+    if (!file)
+        return {};
+    // One module: the smallest file the generator writes.
+    bench::AomfGenerator(profile, seed).writeFile(file, 1);
+    Bytes bytes(std::size_t(std::ftell(file)));
+    std::rewind(file);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    return bytes;
+}
+
+// The problems, not the warnings, that marlock check finds, one per line.
+std::string problemsIn(const Bytes& omf) {
+    std::string problems;
+    for (const cli::Finding& f : cli::checkOmfFile(omf.data(), omf.size()))
+        if (f.isProblem())
+            problems += "offset " + std::to_string(f.offset) + ": " + f.text + "\n";
+    return problems;
+}
+
+TEST(GeneratedInputs, ConvertToOutputsInWhichCheckFindsNoProblem) {
+    for (const bench::Profile profile : {bench::Profile::Code, bench::Profile::Symbols,
+                                         bench::Profile::Types, bench::Profile::Mixed}) {
+        for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE("profile " + std::to_string(int(profile)) + ", seed " +
+                         std::to_string(seed));
+            const Bytes input = generated(profile, seed);
+            ASSERT_GT(input.size(), 32u * 1024);
+            const Converted c = support::convert(input);
+            ASSERT_EQ(faultOf(input, c), "");
+            ASSERT_FALSE(c.report.error.has_value()) << describe(c);
+            ASSERT_EQ(c.report.result, CONVERT_OK);
+            EXPECT_EQ(problemsIn(c.output), "");
+        }
     }
 }
 

@@ -1,0 +1,262 @@
+#include "Files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "Interrupt.h"
+
+#if defined(_WIN32)
+#include <process.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace cli {
+namespace files {
+namespace {
+
+#if defined(_WIN32)
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+constexpr char kSeparator = '\\';
+
+int errnoFor(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+        return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY:
+        return EINVAL;
+    default:
+        return EIO;
+    }
+}
+
+// Devices such as NUL or COM1 have no attributes; they open as character
+// devices or pipes.
+bool isDevice(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const DWORD type = GetFileType(h);
+    CloseHandle(h);
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+#else
+bool isSeparator(char c) { return c == '/'; }
+constexpr char kSeparator = '/';
+#endif
+
+} // namespace
+
+std::string join(const std::string& directory, const std::string& name) {
+    if (directory == ".")
+        return name;
+    return isSeparator(directory.back()) ? directory + name : directory + kSeparator + name;
+}
+
+std::string directoryOf(const std::string& path) {
+    std::size_t end = path.size();
+    while (end > 0 && !isSeparator(path[end - 1]))
+        --end;
+    if (end == 0)
+        return ".";
+    // The separators before the name go, unless they are all there is.
+    std::size_t last = end;
+    while (last > 1 && isSeparator(path[last - 2]))
+        --last;
+    return path.substr(0, last > 1 ? last - 1 : 1);
+}
+
+std::string fileNameOf(const std::string& path) {
+    std::size_t start = path.size();
+    while (start > 0 && !isSeparator(path[start - 1]))
+        --start;
+    return path.substr(start);
+}
+
+#if defined(_WIN32)
+Status status(const std::string& path) {
+    Status s;
+    // Some devices (NUL) have attributes like a file's; they are known by
+    // the kind of handle they open to.
+    if (isDevice(path)) {
+        s.kind = Kind::Other;
+        return s;
+    }
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        s.error = errnoFor(GetLastError());
+        return s;
+    }
+    s.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Directory : Kind::Regular;
+    return s;
+}
+
+std::string followLinks(const std::string& path) { return path; }
+
+std::string identity(const std::string& path) {
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    std::string key = length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+    CharUpperBuffA(key.data(), static_cast<DWORD>(key.size())); // names ignore case here
+    return key;
+}
+
+Temporary::Temporary(const std::string& target, const Status&) : target_(target) {
+    const std::string directory = directoryOf(target);
+    std::string name = fileNameOf(target);
+    // ".NAME.NNNNNN": the whole path must stay within what the 8-bit calls
+    // take (MAX_PATH with its terminator).
+    const std::size_t used = (directory == "." ? 0 : directory.size() + 1) + 8;
+    if (used + name.size() > MAX_PATH - 1)
+        name.resize(used < MAX_PATH - 1 ? MAX_PATH - 1 - used : 0);
+    error_ = EEXIST;
+    for (unsigned attempt = 0; attempt < 100 && error_ == EEXIST; ++attempt) {
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, ".%06X",
+                      (static_cast<unsigned>(_getpid()) * 100 + attempt) & 0xFFFFFF);
+        const std::string candidate = join(directory, "." + name + suffix);
+        HANDLE h = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            error_ = errnoFor(GetLastError());
+            continue;
+        }
+        CloseHandle(h);
+        path_ = candidate;
+        error_ = 0;
+        removeOnInterrupt(path_);
+    }
+}
+
+Temporary::~Temporary() {
+    if (!path_.empty()) {
+        DeleteFileA(path_.c_str());
+        removeNothingOnInterrupt();
+    }
+}
+
+int Temporary::replaceTarget() {
+    if (!MoveFileExA(path_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return errnoFor(GetLastError());
+    path_.clear();
+    removeNothingOnInterrupt();
+    return 0;
+}
+#else
+Status status(const std::string& path) {
+    Status s;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        s.error = errno;
+        return s;
+    }
+    if (S_ISREG(info.st_mode)) {
+        s.kind = Kind::Regular;
+        s.mode = info.st_mode & 07777;
+    } else {
+        s.kind = S_ISDIR(info.st_mode) ? Kind::Directory : Kind::Other;
+    }
+    return s;
+}
+
+std::string followLinks(const std::string& path) {
+    std::string current = path;
+    // As many links as the system itself follows before it gives up.
+    for (int step = 0; step < 40; ++step) {
+        struct stat info;
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+        const ssize_t length = readlink(current.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= target.size())
+            return current;
+        const std::string next(target.data(), static_cast<std::size_t>(length));
+        current = next.front() == '/' ? next : join(directoryOf(current), next);
+    }
+    return current;
+}
+
+std::string identity(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0)
+        return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    // Not there yet: its directory's real path and its name.
+    const std::string directory = directoryOf(path);
+    if (char* real = realpath(directory.c_str(), nullptr)) {
+        const std::string key = join(real, fileNameOf(path));
+        std::free(real);
+        return key;
+    }
+    return path;
+}
+
+Temporary::Temporary(const std::string& target, const Status& existing) : target_(target) {
+    // ".NAME.XXXXXX" must be a name the file system takes.
+    std::string name = fileNameOf(target);
+    if (name.size() > NAME_MAX - 8)
+        name.resize(NAME_MAX - 8);
+    std::string pattern = join(directoryOf(target), "." + name + ".XXXXXX");
+    std::vector<char> chosen(pattern.begin(), pattern.end());
+    chosen.push_back('\0');
+    const int fd = mkstemp(chosen.data());
+    if (fd < 0) {
+        error_ = errno;
+        return;
+    }
+    path_ = chosen.data();
+    removeOnInterrupt(path_);
+    // mkstemp makes the file private; it gets the permissions of the file
+    // it replaces, as a file rewritten in place would keep them, or those
+    // of any new file.
+    mode_t mode = 0;
+    if (existing.kind == Kind::Regular) {
+        mode = static_cast<mode_t>(existing.mode);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+    close(fd);
+}
+
+Temporary::~Temporary() {
+    if (!path_.empty()) {
+        unlink(path_.c_str());
+        removeNothingOnInterrupt();
+    }
+}
+
+int Temporary::replaceTarget() {
+    if (rename(path_.c_str(), target_.c_str()) != 0)
+        return errno;
+    path_.clear();
+    removeNothingOnInterrupt();
+    return 0;
+}
+#endif
+
+} // namespace files
+} // namespace cli

@@ -1,0 +1,72 @@
+// Files as the tool handles them. A path is an 8-bit string in the system's
+// code page on every system, as the library takes it: on Windows every call
+// here is the system's own 8-bit ("ANSI") call, never std::filesystem, which
+// takes 8-bit names for UTF-8 there.
+#ifndef MARLOCK_CLI_FILES_H
+#define MARLOCK_CLI_FILES_H
+
+#include <string>
+
+namespace cli {
+namespace files {
+
+enum class Kind {
+    Missing,   // nothing there, or nothing that can be looked at (see error)
+    Regular,
+    Directory,
+    Other,     // a device, a pipe, a socket: written in place, never replaced
+};
+
+struct Status {
+    Kind kind = Kind::Missing;
+    int error = 0;     // why a Missing path could not be looked at (ENOENT: absent)
+    unsigned mode = 0; // the permission bits of a regular file, where the system has them
+};
+
+// What `path` names, through symbolic links.
+Status status(const std::string& path);
+
+// The file that `path` names through symbolic links: the path the last link
+// points at, which need not exist yet. Any other path is returned as it is.
+std::string followLinks(const std::string& path);
+
+// The directory part of `path` ("." when it has none) and its file name;
+// and a name in a directory, with the system's separator.
+std::string directoryOf(const std::string& path);
+std::string fileNameOf(const std::string& path);
+std::string join(const std::string& directory, const std::string& name);
+
+// The same for two paths that name the same file, existing or to be made,
+// however they are spelled.
+std::string identity(const std::string& path);
+
+// A new, empty file beside `target`, in which an output is made before it
+// replaces `target` in one step. Its name is hidden and made from the
+// target's, shortened where the system would refuse a longer one. It gets
+// the permissions of the file it replaces, or those of a new file. While it
+// exists, an interruption of the process removes it; it is removed when
+// this object goes, unless it has replaced the target.
+class Temporary {
+public:
+    Temporary(const std::string& target, const Status& existing);
+    ~Temporary();
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+
+    bool made() const { return !path_.empty(); }
+    int error() const { return error_; } // why it could not be made
+    const std::string& path() const { return path_; }
+
+    // Moves the file over the target; returns 0, or the system's error.
+    int replaceTarget();
+
+private:
+    std::string target_;
+    std::string path_;
+    int error_ = 0;
+};
+
+} // namespace files
+} // namespace cli
+
+#endif
