@@ -98,13 +98,13 @@ template <typename Put>
 void writerBenchmark(benchmark::State& state, std::size_t bytesPerCall, Put put) {
     COutputStream out;
     out.open("/dev/null");
-    COutputRecord record;
+    COutputRecord record(out);
     const std::size_t calls = kRecordBytes / bytesPerCall;
     for (auto _ : state) {
         record.beginRecord(OmfRecord::Code);
         for (std::size_t i = 0; i < calls; ++i)
             put(record, i);
-        record.endRecord(out);
+        record.endRecord();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * calls * bytesPerCall));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * calls));
@@ -124,36 +124,24 @@ void BM_PutName(benchmark::State& state) {
     writerBenchmark(state, 1 + name.size(),
                     [&](COutputRecord& r, std::size_t) { r.putName(name); });
 }
-// endRecord alone: the checksum over the record and the copy to the stream.
+// endRecord alone: the checksum over a record assembled in the block, and
+// the blocks written to the null device.
 void BM_EndRecord(benchmark::State& state) {
     COutputStream out;
     out.open("/dev/null");
-    COutputRecord record;
+    COutputRecord record(out);
     for (auto _ : state) {
         record.beginRecord(OmfRecord::Code);
         record.extend(kRecordBytes);
-        record.endRecord(out);
+        record.endRecord();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kRecordBytes));
-}
-// clearRecord after a short record, as the record loop calls it.
-void BM_ClearRecord(benchmark::State& state) {
-    COutputStream out;
-    out.open("/dev/null");
-    COutputRecord record;
-    for (auto _ : state) {
-        record.beginRecord(OmfRecord::Symbols);
-        record.extend(40);
-        record.endRecord(out);
-        record.clearRecord();
-    }
 }
 BENCHMARK(BM_PutByte);
 BENCHMARK(BM_PutWordLE);
 BENCHMARK(BM_PutDwordBE);
 BENCHMARK(BM_PutName);
 BENCHMARK(BM_EndRecord);
-BENCHMARK(BM_ClearRecord);
 
 // ---- Record handlers: whole conversions of about 4 MiB of one part ----
 

@@ -19,5 +19,5 @@ void CConverter::convertCodeRecord() {
     const std::size_t codeBytes = length - 9u;
     input.readBytes(record.extend(codeBytes), codeBytes);
     input.skipByte();
-    record.endRecord(output);
+    record.endRecord();
 }

@@ -137,7 +137,7 @@ void CConverter::writeFileHeader() {
     record.putByte(0x01);
     record.putByte(0x01);
     record.putName(destination_);
-    record.endRecord(output);
+    record.endRecord();
 }
 
 //   37 41 00 01 22 02 41 3B banner(59) checksum
@@ -147,14 +147,14 @@ void CConverter::writeBanner() {
     record.putWordLE(0x0222);
     record.putByte(0x41);
     record.putName(marlock::kBanner);
-    record.endRecord(output);
+    record.endRecord();
 }
 
 //   04 n+2(2) n path(n) checksum
 void CConverter::writeFileEnd() {
     record.beginRecord(OmfRecord::FileEnd);
     record.putName(destination_);
-    record.endRecord(output);
+    record.endRecord();
 }
 
 bool CConverter::closeOutput() {

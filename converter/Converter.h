@@ -115,7 +115,12 @@ public:
     void convertSymbols();
     void convertTypeDefinition();
 
-    static std::uint32_t translateType(std::uint32_t code);
+    // The module's own types, codes 0x80 and up, are numbered downward from
+    // 0xFFFF, so code 0x80 + k becomes 0xFFFF - k; the codes below are
+    // predefined and looked up.
+    static std::uint32_t translateType(std::uint32_t code) {
+        return code >= 0x80 ? 0x1007F - code : translatePredefinedType(code);
+    }
     static std::uint8_t translateSpace(std::uint32_t code);
     static std::string translateSymbolName(const std::string& name);
     // The same rule in place, without a copy: on `length` characters at
@@ -130,11 +135,13 @@ public:
     std::uint8_t recordType() const { return recordType_; }
     const std::string& failureReason() const { return failureReason_; }
 
-    COutputRecord record;
-    CInputReader input;
     COutputStream output;
+    COutputRecord record{output}; // assembled in the output's block
+    CInputReader input;
 
 private:
+    static std::uint32_t translatePredefinedType(std::uint32_t code);
+
     // Loop state: module and open scopes.
     struct ModuleState {
         std::string name;
@@ -151,6 +158,9 @@ private:
     void convertScopeClose();
 
     void convertNamedSymbols(std::uint8_t kind, std::uint32_t body);
+    void convertNamedSymbolByFields(std::uint8_t kind, std::uint32_t& body);
+    static std::size_t writeSymbolName(std::uint8_t* to, const std::uint8_t* chars,
+                                       std::size_t length);
     void convertNumberedSymbols(std::uint32_t body);
     void startSymbolRecord(std::uint8_t kind, std::uint8_t layout);
 

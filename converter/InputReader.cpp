@@ -7,9 +7,16 @@
 #include "FileIdentity.h"
 #include "InternalError.h"
 
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#include <sys/stat.h>
+#endif
+
 using marlock::InternalError;
 
 CInputReader::CInputReader() = default;
+
+CInputReader::~CInputReader() { close(); }
 
 bool CInputReader::open(const std::string& path) {
     owned_.reset(std::fopen(path.c_str(), "rb"));
@@ -28,27 +35,93 @@ void CInputReader::attach(std::FILE* stream) {
 }
 
 void CInputReader::start(std::FILE* file) {
+    unmap();
     file_ = file;
     seekable_ = isRegularFile(file);
     pos_ = length_ = 0;
     blockStart_ = 0;
     atEnd_ = failed_ = false;
     readError_ = 0;
+    mapped_ = false;
+#if !defined(_WIN32)
+    // A file on disk is read where it lies in memory: no copy into a block.
+    struct stat info;
+    if (seekable_ && fstat(fileno(file), &info) == 0) {
+        mapped_ = true;
+        fileSize_ = static_cast<std::uint64_t>(info.st_size);
+    }
+#endif
+    if (!mapped_ && !block_)
+        block_.reset(new std::uint8_t[kLookBack + kBlockSize]);
+    data_ = mapped_ ? nullptr : block_.get();
 }
 
 void CInputReader::close() {
+    unmap();
     owned_.reset();
     file_ = nullptr;
+    data_ = nullptr;
+    pos_ = length_ = 0;
+}
+
+void CInputReader::unmap() {
+#if !defined(_WIN32)
+    if (window_)
+        munmap(window_, windowLength_);
+#endif
+    window_ = nullptr;
+    windowLength_ = 0;
+}
+
+// Maps the window that holds `offset`. At or past the end of the file the
+// window is empty.
+bool CInputReader::mapAt(std::uint64_t offset) {
+#if defined(_WIN32)
+    (void)offset;
+    return false;
+#else
+    unmap();
+    // Nothing is mapped at or past the end: the reads there meet the end.
+    const std::uint64_t first = offset / kWindowSize * kWindowSize;
+    if (offset >= fileSize_) {
+        blockStart_ = offset;
+        data_ = nullptr;
+        pos_ = length_ = 0;
+        return false;
+    }
+    const std::size_t length = static_cast<std::size_t>(
+        fileSize_ - first < kWindowSize ? fileSize_ - first : kWindowSize);
+    // The pages are read in at once, not page by page as they are touched.
+    void* window = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(file_),
+                        static_cast<off_t>(first));
+    if (window == MAP_FAILED) {
+        readError_ = errno;
+        blockStart_ = offset;
+        data_ = nullptr;
+        pos_ = length_ = 0;
+        return false;
+    }
+    window_ = window;
+    windowLength_ = length;
+    data_ = static_cast<const std::uint8_t*>(window);
+    blockStart_ = first;
+    length_ = length;
+    pos_ = static_cast<std::size_t>(offset - first);
+    return true;
+#endif
 }
 
 bool CInputReader::refill() {
+    if (mapped_)
+        return mapAt(blockStart_ + length_);
     // What is kept stays in front of the new block, where a look-back finds it.
     const std::size_t keep = seekable_ ? 0 : std::min(length_, kLookBack);
-    std::memmove(block_, block_ + length_ - keep, keep);
+    std::uint8_t* block = block_.get();
+    std::memmove(block, block + length_ - keep, keep);
     blockStart_ += length_ - keep;
     pos_ = keep;
     errno = 0;
-    const std::size_t got = file_ ? std::fread(block_ + keep, 1, kBlockSize, file_) : 0;
+    const std::size_t got = file_ ? std::fread(block + keep, 1, kBlockSize, file_) : 0;
     if (got == 0 && file_ && std::ferror(file_))
         readError_ = errno ? errno : EIO;
     length_ = keep + got;
@@ -60,7 +133,7 @@ std::uint8_t CInputReader::readPastBlock() {
     if (atEnd_ || failed_ || !file_)
         marlock::fatalError(InternalError::FileReading);
     if (refill())
-        return block_[pos_++];
+        return data_[pos_++];
     // No byte left, or the file could not be read: this one read is
     // tolerated and yields 0xFF.
     atEnd_ = true;
@@ -73,7 +146,7 @@ void CInputReader::readBytesPastBlock(std::uint8_t* dest, std::size_t count) {
     while (count > 0) {
         if (pos_ < length_) {
             std::size_t run = length_ - pos_ < count ? length_ - pos_ : count;
-            std::memcpy(dest, block_ + pos_, run);
+            std::memcpy(dest, data_ + pos_, run);
             pos_ += run;
             dest += run;
             count -= run;
@@ -146,6 +219,15 @@ std::string CInputReader::readNameAfter12() {
 void CInputReader::seekInput(std::uint64_t pos) {
     if (pos >= blockStart_ && pos <= blockStart_ + length_) {
         pos_ = static_cast<std::size_t>(pos - blockStart_);
+        return;
+    }
+    // The window is given up; the next read maps the one that holds `pos`,
+    // unless the end flag makes it fail first.
+    if (mapped_) {
+        unmap();
+        data_ = nullptr;
+        blockStart_ = pos;
+        pos_ = length_ = 0;
         return;
     }
     if (!file_ || !seekable_ || std::fseek(file_, static_cast<long>(pos), SEEK_SET) != 0) {

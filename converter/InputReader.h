@@ -2,9 +2,11 @@
 // readByte, which owns the end of the input. The first read that finds no
 // byte left yields 0xFF and sets the end flag; any read after that is the
 // internal error "file reading". The file is read in blocks of kBlockSize
-// bytes. A source that cannot be repositioned (a pipe, a device, standard
-// input) keeps the last kLookBack bytes before each new block, as far as the
-// converter ever goes back.
+// bytes, or on POSIX systems a file on disk is mapped into memory a window of
+// kWindowSize bytes at a time, and read where it lies. A source that cannot
+// be repositioned (a pipe, a device, standard input) keeps the last
+// kLookBack bytes before each new block, as far as the converter ever goes
+// back.
 #ifndef MARLOCK_INPUT_READER_H
 #define MARLOCK_INPUT_READER_H
 
@@ -23,11 +25,23 @@ using CFileHandle = std::unique_ptr<std::FILE, CFileCloser>;
 class CInputReader {
 public:
     static constexpr std::size_t kBlockSize = 64 * 1024;
+    // A multiple of every page size, so that each window starts on a page.
+    static constexpr std::size_t kWindowSize = 1 << 20;
+    // How much of a file on disk is at hand at a time: a window where files
+    // are mapped, else a block.
+#if defined(_WIN32)
+    static constexpr std::size_t kFileStep = kBlockSize;
+#else
+    static constexpr std::size_t kFileStep = kWindowSize;
+#endif
     // The look-ahead after a module start reads at most a 0xC8 record of the
     // largest length and goes back to where it began.
     static constexpr std::size_t kLookBack = 3 + 65535;
 
     CInputReader();
+    ~CInputReader();
+    CInputReader(const CInputReader&) = delete;
+    CInputReader& operator=(const CInputReader&) = delete;
 
     // Opens `path` for binary reading; on failure returns false and leaves
     // errno as the system set it.
@@ -43,7 +57,7 @@ public:
     // data once the end flag is set or a reposition has failed, so the
     // position check alone sends those reads to the slow path, which owns
     // the end rule and the read error.
-    std::uint8_t readByte() { return pos_ < length_ ? block_[pos_++] : readPastBlock(); }
+    std::uint8_t readByte() { return pos_ < length_ ? data_[pos_++] : readPastBlock(); }
     void skipByte() { readByte(); }
     void skipWord() { skipBytes(2); }
     void skipDword() { skipBytes(4); }
@@ -57,21 +71,21 @@ public:
     std::uint16_t readWordBE() {
         if (length_ - pos_ < 2)
             return readWordBEPastBlock();
-        const std::uint8_t* at = block_ + pos_;
+        const std::uint8_t* at = data_ + pos_;
         pos_ += 2;
         return static_cast<std::uint16_t>(at[0] << 8 | at[1]);
     }
     std::uint16_t readWordLE() {
         if (length_ - pos_ < 2)
             return readWordLEPastBlock();
-        const std::uint8_t* at = block_ + pos_;
+        const std::uint8_t* at = data_ + pos_;
         pos_ += 2;
         return static_cast<std::uint16_t>(at[0] | at[1] << 8);
     }
     std::uint32_t readDwordBE() {
         if (length_ - pos_ < 4)
             return readDwordBEPastBlock();
-        const std::uint8_t* at = block_ + pos_;
+        const std::uint8_t* at = data_ + pos_;
         pos_ += 4;
         return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 |
                std::uint32_t{at[2]} << 8 | at[3];
@@ -85,7 +99,7 @@ public:
     std::size_t readChars(std::uint8_t count, char* chars) {
         if (length_ - pos_ < count)
             return readCharsPastBlock(count, chars);
-        const std::uint8_t* from = block_ + pos_;
+        const std::uint8_t* from = data_ + pos_;
         pos_ += count;
         std::memcpy(chars, from, count);
         chars[count] = '\0';
@@ -102,12 +116,21 @@ public:
     // the block buffer.
     void readBytes(std::uint8_t* dest, std::size_t count) {
         if (length_ - pos_ >= count) {
-            std::memcpy(dest, block_ + pos_, count);
+            std::memcpy(dest, data_ + pos_, count);
             pos_ += count;
         } else {
             readBytesPastBlock(dest, count);
         }
     }
+
+    // The next `count` bytes where they lie, when they all lie in the
+    // current block or window, for a caller that reads a whole entry at
+    // once and then moves on with advance(count); null otherwise, and the
+    // caller reads field by field, where the end rule applies.
+    const std::uint8_t* lookAt(std::size_t count) const {
+        return length_ - pos_ >= count ? data_ + pos_ : nullptr;
+    }
+    void advance(std::size_t count) { pos_ += count; }
 
     std::uint64_t tellInput() const { return blockStart_ + pos_; }
     void seekInput(std::uint64_t pos);
@@ -116,6 +139,8 @@ public:
 private:
     void start(std::FILE* file);
     bool refill();
+    bool mapAt(std::uint64_t offset);
+    void unmap();
     // The slow paths: the value reaches past the block, or no data is left.
     std::uint8_t readPastBlock();
     void skipPastBlock(std::uint32_t count);
@@ -129,10 +154,16 @@ private:
     std::FILE* file_ = nullptr;     // the file read: owned_, or one attached
     bool seekable_ = true;
     int readError_ = 0;
-    std::uint8_t block_[kLookBack + kBlockSize];
-    std::size_t pos_ = 0;          // next byte of the block to hand out
-    std::size_t length_ = 0;       // bytes of the block that hold file data, >= pos_
-    std::uint64_t blockStart_ = 0; // file offset of the block's first byte
+    const std::uint8_t* data_ = nullptr; // the block, or the window of a mapped file
+    std::size_t pos_ = 0;           // next byte of data_ to hand out
+    std::size_t length_ = 0;        // bytes of data_ that hold file data, >= pos_
+    std::uint64_t blockStart_ = 0;  // file offset of data_'s first byte
+    std::unique_ptr<std::uint8_t[]> block_; // read into, when the file is not mapped
+    // A mapped file: its size, and the window mapped now.
+    bool mapped_ = false;
+    std::uint64_t fileSize_ = 0;
+    void* window_ = nullptr;
+    std::size_t windowLength_ = 0;
     bool atEnd_ = false;           // a read has found no byte left
     bool failed_ = false;          // a reposition failed
 };

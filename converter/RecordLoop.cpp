@@ -13,7 +13,6 @@ unsigned CConverter::convertRecords() {
     for (;;) {
         if (input.inputAtEnd())
             return CONVERT_OK;
-        record.clearRecord();
         recordOffset_ = input.tellInput();
         recordType_ = input.readByte();
         if (input.inputAtEnd())
@@ -63,7 +62,7 @@ void CConverter::writeScopeRecord(ScopeKind kind, std::uint8_t attribute,
     record.putByte(static_cast<std::uint8_t>(kind));
     record.putByte(attribute);
     record.putName(name);
-    record.endRecord(output);
+    record.endRecord();
 }
 
 // Called just after the type byte of a 0xC8 record: its first content byte

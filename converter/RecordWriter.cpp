@@ -1,8 +1,11 @@
 #include "RecordWriter.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -15,7 +18,6 @@
 
 using marlock::InternalError;
 
-COutputStream::COutputStream() : block_(new std::uint8_t[kBlockSize]) {}
 
 namespace {
 #if defined(_WIN32)
@@ -86,9 +88,86 @@ std::FILE* openForWriting(const std::string& path) {
     return std::fopen(path.c_str(), "wb");
 }
 #endif
+
+// Writes all `size` bytes; returns 0, or the system's error.
+int writeAll(std::FILE* file, const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    errno = 0;
+    return std::fwrite(data, 1, size, file) == size ? 0 : (errno ? errno : EIO);
+}
 } // namespace
 
+// Writes the blocks it is handed on a thread of its own, one at a time: the
+// conversion hands a full block over and goes on filling the other one.
+class COutputStream::Writer {
+public:
+    explicit Writer(std::FILE* file) : file_(file), thread_([this] { run(); }) {}
+    ~Writer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        work_.notify_one();
+        thread_.join();
+    }
+
+    // Hands over `size` bytes at `data`, once the block handed over before
+    // has been written.
+    void hand(const std::uint8_t* data, std::size_t size) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return pending_ == nullptr; });
+        pending_ = data;
+        size_ = size;
+        work_.notify_one();
+    }
+    // Waits until every block handed over has been written; returns the
+    // system's error of the first write that failed, or 0.
+    int finish() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return pending_ == nullptr; });
+        return error_;
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [this] { return pending_ != nullptr || stopping_; });
+            if (pending_ == nullptr)
+                return;
+            const std::uint8_t* data = pending_;
+            const std::size_t size = size_;
+            lock.unlock();
+            const int why = writeAll(file_, data, size);
+            lock.lock();
+            if (why != 0 && error_ == 0)
+                error_ = why;
+            pending_ = nullptr;
+            done_.notify_one();
+        }
+    }
+
+    std::FILE* const file_;
+    std::mutex mutex_;
+    std::condition_variable work_; // a block is there, or the writer is to stop
+    std::condition_variable done_; // the block handed over is written
+    const std::uint8_t* pending_ = nullptr;
+    std::size_t size_ = 0;
+    int error_ = 0;
+    bool stopping_ = false;
+    std::thread thread_; // last: it starts running as it is made
+};
+
+COutputStream::COutputStream() {
+    blocks_[0].reset(new std::uint8_t[kBlockSize]);
+    block_ = blocks_[0].get();
+}
+
+COutputStream::~COutputStream() { close(); }
+
 bool COutputStream::open(const std::string& path) {
+    close();
     owned_.reset(openForWriting(path));
     if (!owned_)
         return false;
@@ -98,65 +177,73 @@ bool COutputStream::open(const std::string& path) {
 }
 
 void COutputStream::attach(std::FILE* stream) {
-    owned_.reset();
+    close();
     start(stream);
 }
 
 void COutputStream::start(std::FILE* file) {
     file_ = file;
     used_ = 0;
-    failed_ = false;
     error_ = 0;
 }
 
-void COutputStream::flushBlock() {
-    if (used_ == 0 || !file_)
+// The current block goes to the writer, which is started for the first
+// full block only: a small output is written in one go when it is closed.
+void COutputStream::nextBlock() {
+    if (used_ == 0)
         return;
-    errno = 0;
-    if (std::fwrite(block_.get(), 1, used_, file_) != used_ && !failed_) {
-        failed_ = true;
-        error_ = errno ? errno : EIO;
+    if (file_) {
+        if (!writer_)
+            writer_ = std::make_unique<Writer>(file_);
+        writer_->hand(block_, used_);
     }
+    std::unique_ptr<std::uint8_t[]>& other = block_ == blocks_[0].get() ? blocks_[1] : blocks_[0];
+    if (!other)
+        other.reset(new std::uint8_t[kBlockSize]);
+    block_ = other.get();
     used_ = 0;
 }
 
-// A record that does not fit the rest of the block: the block is written
-// first, and a record as large as a whole block goes straight to the file.
-void COutputStream::writePastBlock(const std::uint8_t* bytes, std::size_t count) {
-    flushBlock();
-    if (count < kBlockSize) {
-        std::memcpy(block_.get(), bytes, count);
-        used_ = count;
-        return;
-    }
-    errno = 0;
-    if (file_ && std::fwrite(bytes, 1, count, file_) != count && !failed_) {
-        failed_ = true;
-        error_ = errno ? errno : EIO;
+void COutputStream::write(const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const std::size_t run = count < kBlockSize ? count : kBlockSize;
+        std::memcpy(reserve(run), bytes, run);
+        commit(run);
+        bytes += run;
+        count -= run;
     }
 }
 
 bool COutputStream::close() {
     if (!file_)
-        return !failed_;
-    flushBlock();
-    errno = 0;
-    if (std::fflush(file_) != 0 && !failed_) {
-        failed_ = true;
-        error_ = errno ? errno : EIO;
+        return error_ == 0;
+    int why = 0;
+    if (writer_) {
+        writer_->hand(block_, used_);
+        why = writer_->finish();
+        writer_.reset();
+    } else {
+        why = writeAll(file_, block_, used_);
     }
+    used_ = 0;
+    errno = 0;
+    if (std::fflush(file_) != 0 && why == 0)
+        why = errno ? errno : EIO;
     // A stream of the caller's stays open; the close of a file of ours
     // reports the last write errors.
     errno = 0;
-    if (owned_ && std::fclose(owned_.release()) != 0 && !failed_) {
-        failed_ = true;
-        error_ = errno ? errno : EIO;
-    }
+    if (owned_ && std::fclose(owned_.release()) != 0 && why == 0)
+        why = errno ? errno : EIO;
     file_ = nullptr;
-    return !failed_;
+    if (error_ == 0)
+        error_ = why;
+    return error_ == 0;
 }
 
-COutputRecord::COutputRecord() = default;
+bool COutputStream::failed() const { return error_ != 0; }
+
+int COutputStream::error() const { return error_; }
+
 
 // No primitive writes past the buffer. A record that would not fit is the
 // fault of the input it comes from, so it is reported as the internal error
@@ -187,7 +274,7 @@ std::uint8_t checksum(const std::uint8_t* bytes, std::uint32_t count) {
 }
 } // namespace
 
-void COutputRecord::endRecord(COutputStream& out) {
+void COutputRecord::endRecord() {
     const std::uint8_t type = bytes_[0];
     const std::uint32_t emptyLength =
         type == static_cast<std::uint8_t>(OmfRecord::Symbols) ? 5 : 3;
@@ -200,15 +287,6 @@ void COutputRecord::endRecord(COutputStream& out) {
         bytes_[3] = static_cast<std::uint8_t>(length_ - 4);
     bytes_[length_] = checksum(bytes_, length_);
     ++length_;
-    out.write(bytes_, length_);
-    if (length_ > dirty_)
-        dirty_ = length_;
+    out_.commit(length_);
     length_ = 0;
-}
-
-// Only bytes below the high-water mark can differ from 0, so clearing
-// them clears the whole buffer at the cost of the records actually made.
-void COutputRecord::clearRecord() {
-    std::memset(bytes_, 0, dirty_ > length_ ? dirty_ : length_);
-    dirty_ = 0;
 }

@@ -1,7 +1,7 @@
-// The OMF XA record writer. A record is assembled whole in COutputRecord,
-// because its length field comes before the content and its checksum after
-// it; endRecord fills both in and hands the record to COutputStream, which
-// writes finished records to the destination in blocks.
+// The OMF XA record writer: COutputRecord assembles each record whole, as
+// its length field comes before the content and its checksum after it, in
+// the output block of COutputStream, which writes the blocks to the
+// destination.
 #ifndef MARLOCK_RECORD_WRITER_H
 #define MARLOCK_RECORD_WRITER_H
 
@@ -24,57 +24,75 @@ enum class OmfRecord : std::uint8_t {
     FileHeader = 0xFF,
 };
 
+// Writes the output in blocks of kBlockSize bytes. Records are assembled in
+// place at the end of the current block (see COutputRecord), so that no
+// byte is copied twice. Once the first block is full, a thread of the
+// stream's own writes each full block while the conversion fills the next,
+// so that the system's copy of the data runs beside the conversion.
 class COutputStream {
 public:
-    static constexpr std::size_t kBlockSize = 64 * 1024;
+    static constexpr std::size_t kBlockSize = 1 << 20;
 
     COutputStream();
+    ~COutputStream();
+    COutputStream(const COutputStream&) = delete;
+    COutputStream& operator=(const COutputStream&) = delete;
 
     // Creates or truncates `path`; on failure returns false with errno set.
     bool open(const std::string& path);
     // Writes to `stream`, which the caller keeps open (standard output).
     void attach(std::FILE* stream);
-    // Every record passes through here; most fit the block as it is.
-    void write(const std::uint8_t* bytes, std::size_t count) {
-        if (count <= kBlockSize - used_) {
-            std::memcpy(block_.get() + used_, bytes, count);
-            used_ += count;
-        } else {
-            writePastBlock(bytes, count);
-        }
+
+    // At least `count` bytes (at most a block's) at the end of the current
+    // block, handing the block on first when it has fewer left.
+    std::uint8_t* reserve(std::size_t count) {
+        if (count > kBlockSize - used_)
+            nextBlock();
+        return block_ + used_;
     }
+    // The bytes of the last reserve() that are to be written.
+    void commit(std::size_t count) { used_ += count; }
+    // Writes `count` bytes, through the current block.
+    void write(const std::uint8_t* bytes, std::size_t count);
+
     // Writes what is buffered and closes the file. Returns false when any
-    // write, the flush or the close failed (errno tells why).
+    // write, the flush or the close failed (error() tells why).
     bool close();
     bool isOpen() const { return file_ != nullptr; }
     std::FILE* file() const { return file_; }
-    bool failed() const { return failed_; }
-    int error() const { return error_; }
+    bool failed() const;
+    int error() const;
 
 private:
+    class Writer;
+
     void start(std::FILE* file);
-    void writePastBlock(const std::uint8_t* bytes, std::size_t count);
-    void flushBlock();
+    void nextBlock();
 
     CFileHandle owned_;         // the file the stream opened, if it did
     std::FILE* file_ = nullptr; // the file written: owned_, or one attached
-    std::unique_ptr<std::uint8_t[]> block_;
+    std::unique_ptr<std::uint8_t[]> blocks_[2];
+    std::uint8_t* block_ = nullptr; // the block being filled: one of blocks_
     std::size_t used_ = 0;
-    bool failed_ = false;
-    int error_ = 0;
+    int error_ = 0;             // the first write or close that failed
+    std::unique_ptr<Writer> writer_;
 };
 
+// The record under construction. It is assembled where it will be written,
+// at the end of its stream's current block: the length field comes before
+// the content and the checksum after it, so endRecord fills both in once the
+// content is there, and only then does the record count as written. A record
+// dropped or abandoned is overwritten by the next.
 class COutputRecord {
 public:
     // The largest record a 16-bit length field can describe: type byte,
     // two length bytes and 65,535 bytes after them.
     static constexpr std::size_t kCapacity = 1 + 2 + 65535;
 
-    COutputRecord();
+    explicit COutputRecord(COutputStream& out) : out_(out) {}
 
     void beginRecord(std::uint8_t type) {
-        if (length_ > dirty_)
-            dirty_ = length_; // an abandoned record leaves its bytes behind
+        bytes_ = out_.reserve(kCapacity);
         bytes_[0] = type;
         // Room for the length field, and for type 0x20 its inner length byte.
         length_ = type == static_cast<std::uint8_t>(OmfRecord::TypeDefinition) ? 4 : 3;
@@ -116,15 +134,17 @@ public:
         at[0] = static_cast<std::uint8_t>(length);
         std::memcpy(at + 1, chars, length);
     }
-    // Appends `count` bytes and returns where they go, for bulk copies.
+    // Appends `count` bytes and returns where they go, for bulk copies and
+    // for whole entries written at once.
     std::uint8_t* extend(std::size_t count) {
         ensureRoom(count);
         std::uint8_t* at = bytes_ + length_;
         length_ += static_cast<std::uint32_t>(count);
         return at;
     }
-    void endRecord(COutputStream& out);
-    void clearRecord();
+    // Fills in the length field (and inner length) and the checksum, and
+    // writes the record; an empty record is dropped.
+    void endRecord();
 
     std::uint32_t length() const { return length_; }
     const std::uint8_t* bytes() const { return bytes_; }
@@ -138,9 +158,9 @@ private:
     }
     [[noreturn]] void overflow() const;
 
+    COutputStream& out_;
+    std::uint8_t* bytes_ = nullptr;
     std::uint32_t length_ = 0;
-    std::uint32_t dirty_ = 0; // bytes that may differ from 0 after endRecord
-    std::uint8_t bytes_[kCapacity] = {};
 };
 
 #endif

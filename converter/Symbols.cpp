@@ -9,6 +9,7 @@
 // record. An output that would not fit one record goes on in another record
 // with the same two opening bytes.
 #include "Converter.h"
+#include "NameBytes.h"
 
 using marlock::InternalError;
 
@@ -46,42 +47,98 @@ void CConverter::startSymbolRecord(std::uint8_t kind, std::uint8_t layout) {
     record.putByte(layout);
 }
 
+// Writes the output name of the `length` characters at `chars` at `to` and
+// returns its length: "?name" becomes "_name", "_name" stays, anything else
+// gains a leading "_" (see translateSymbolName).
+std::size_t CConverter::writeSymbolName(std::uint8_t* to, const std::uint8_t* chars,
+                                        std::size_t length) {
+    if (length > 0 && (chars[0] == '?' || chars[0] == '_')) {
+        to[0] = '_';
+        marlock::copyBytes(to + 1, chars + 1, length - 1);
+        return length;
+    }
+    to[0] = '_';
+    marlock::copyBytes(to + 1, chars, length);
+    return length + 1;
+}
+
 // Entry in:  ignored(2) space(2) address(4) type(2) n name(n)
 // Entry out: 00 00 space address(4) typeIndex(2) n' name'(n')
+//
+// An entry that lies whole in the reader's window is taken from there at
+// once; one that crosses its end, or the input's, is read field by field.
 void CConverter::convertNamedSymbols(std::uint8_t kind, std::uint32_t body) {
     startSymbolRecord(kind, kNamedLayout);
     while (body > 0) {
         if (body < kNamedEntryFixed)
             marlock::fatalError(InternalError::SymbolDescription);
-        input.skipWord();
-        const std::uint16_t space = input.readWordLE();
-        const std::uint32_t address = input.readDwordBE();
-        const std::uint16_t type = input.readWordLE();
-        const std::uint8_t nameLength = input.readByte();
+        const std::uint8_t* fixed = input.lookAt(kNamedEntryFixed);
+        const std::uint8_t* entry =
+            fixed ? input.lookAt(kNamedEntryFixed + fixed[kNamedEntryFixed - 1]) : nullptr;
+        if (!entry) {
+            convertNamedSymbolByFields(kind, body);
+            continue;
+        }
+        const std::uint8_t nameLength = entry[kNamedEntryFixed - 1];
         if (kNamedEntryFixed + nameLength > body)
             marlock::fatalError(InternalError::SymbolDescription);
-        char buffer[1 + 256]; // room for a "_" before the name
-        char* const name = buffer + 1;
-        const std::size_t length = input.readChars(nameLength, name);
+        input.advance(kNamedEntryFixed + nameLength);
         body -= kNamedEntryFixed + nameLength;
 
-        const std::uint8_t outSpace = translateSpace(space);
-        const std::uint32_t outType = translateType(type);
-        const std::string_view outName = translateSymbolName(name, length);
-        if (outName.size() > 255)
+        const std::uint8_t outSpace = translateSpace(entry[2] | entry[3] << 8);
+        const std::uint32_t outType = translateType(entry[8] | entry[9] << 8);
+        const std::uint8_t* name = entry + kNamedEntryFixed;
+        const std::size_t length = marlock::lengthBeforeNul(name, nameLength);
+        const std::size_t outLength = length > 0 && (name[0] == '?' || name[0] == '_') ? length
+                                                                                      : length + 1;
+        if (outLength > 255)
             marlock::fatalError(InternalError::SymbolDescription);
-        if (10 + outName.size() > record.room()) {
-            record.endRecord(output);
+        if (10 + outLength > record.room()) {
+            record.endRecord();
             startSymbolRecord(kind, kNamedLayout);
         }
-        record.putWordLE(0);
-        record.putByte(outSpace);
-        record.putDwordBE(address);
-        record.putWordLE(outType);
-        record.putName(outName.data(), outName.size());
+        std::uint8_t* at = record.extend(10 + outLength);
+        at[0] = 0x00;
+        at[1] = 0x00;
+        at[2] = outSpace;
+        std::memcpy(at + 3, entry + 4, 4); // the address, most significant byte first
+        at[7] = static_cast<std::uint8_t>(outType);
+        at[8] = static_cast<std::uint8_t>(outType >> 8);
+        at[9] = static_cast<std::uint8_t>(outLength);
+        writeSymbolName(at + 10, name, length);
     }
-    record.endRecord(output);
+    record.endRecord();
     input.skipByte();
+}
+
+// One entry of a named symbol record, read field by field.
+void CConverter::convertNamedSymbolByFields(std::uint8_t kind, std::uint32_t& body) {
+    input.skipWord();
+    const std::uint16_t space = input.readWordLE();
+    const std::uint32_t address = input.readDwordBE();
+    const std::uint16_t type = input.readWordLE();
+    const std::uint8_t nameLength = input.readByte();
+    if (kNamedEntryFixed + nameLength > body)
+        marlock::fatalError(InternalError::SymbolDescription);
+    char buffer[1 + 256]; // room for a "_" before the name
+    char* const name = buffer + 1;
+    const std::size_t length = input.readChars(nameLength, name);
+    body -= kNamedEntryFixed + nameLength;
+
+    const std::uint8_t outSpace = translateSpace(space);
+    const std::uint32_t outType = translateType(type);
+    const std::string_view outName = translateSymbolName(name, length);
+    if (outName.size() > 255)
+        marlock::fatalError(InternalError::SymbolDescription);
+    if (10 + outName.size() > record.room()) {
+        record.endRecord();
+        startSymbolRecord(kind, kNamedLayout);
+    }
+    record.putWordLE(0);
+    record.putByte(outSpace);
+    record.putDwordBE(address);
+    record.putWordLE(outType);
+    record.putName(outName.data(), outName.size());
 }
 
 // Body in:   ignored(4), then entries number(2, LE) address(4)
@@ -94,17 +151,36 @@ void CConverter::convertNumberedSymbols(std::uint32_t body) {
     body -= kNumberedHeader;
     startSymbolRecord(static_cast<std::uint8_t>(SymbolKind::Numbered), kNumberedLayout);
     for (; body > 0; body -= kNumberedEntry) {
-        const std::uint16_t number = input.readWordLE();
-        const std::uint32_t address = input.readDwordBE();
+        // The entry as it lies in the window, or read field by field.
+        std::uint8_t read[kNumberedEntry];
+        const std::uint8_t* entry = input.lookAt(kNumberedEntry);
+        if (entry) {
+            input.advance(kNumberedEntry);
+        } else {
+            const std::uint16_t number = input.readWordLE();
+            const std::uint32_t address = input.readDwordBE();
+            read[0] = static_cast<std::uint8_t>(number);
+            read[1] = static_cast<std::uint8_t>(number >> 8);
+            read[2] = static_cast<std::uint8_t>(address >> 24);
+            read[3] = static_cast<std::uint8_t>(address >> 16);
+            read[4] = static_cast<std::uint8_t>(address >> 8);
+            read[5] = static_cast<std::uint8_t>(address);
+            entry = read;
+        }
         if (kNumberedOutputEntry > record.room()) {
-            record.endRecord(output);
+            record.endRecord();
             startSymbolRecord(static_cast<std::uint8_t>(SymbolKind::Numbered), kNumberedLayout);
         }
-        record.putWordLE(0);
-        record.putDwordBE(address);
-        record.putDwordLE(number);
+        std::uint8_t* at = record.extend(kNumberedOutputEntry);
+        at[0] = 0x00;
+        at[1] = 0x00;
+        std::memcpy(at + 2, entry + 2, 4); // the address, most significant byte first
+        at[6] = entry[0];                  // the number, as a 32-bit value low byte first
+        at[7] = entry[1];
+        at[8] = 0x00;
+        at[9] = 0x00;
     }
-    record.endRecord(output);
+    record.endRecord();
     input.skipByte();
 }
 

@@ -25,11 +25,7 @@ constexpr std::int32_t kSpaceCode[] = {
 };
 } // namespace
 
-// The module's own types, codes 0x80 and up, are numbered downward from
-// 0xFFFF, so code 0x80 + k becomes 0xFFFF - k.
-std::uint32_t CConverter::translateType(std::uint32_t code) {
-    if (code >= 0x80)
-        return 0x1007F - code;
+std::uint32_t CConverter::translatePredefinedType(std::uint32_t code) {
     if (code >= std::size(kTypeIndex) || kTypeIndex[code] == kFatal)
         marlock::fatalError(marlock::InternalError::TypeConversion);
     return static_cast<std::uint32_t>(kTypeIndex[code]);

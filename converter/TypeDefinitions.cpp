@@ -8,6 +8,7 @@
 // index is 0x1007F - typeCounter, the same index translateType gives for the
 // type code this definition defines.
 #include "Converter.h"
+#include "NameBytes.h"
 
 using marlock::InternalError;
 using marlock::MemberEntry;
@@ -67,18 +68,34 @@ void CConverter::convertTypeDefinition() {
 }
 
 // Kind 0x20: count(2), then per member ignored(2) type(2) value(4) n name(n).
-// Writes nothing; the members wait for the next kind 0x23 or 0x25.
+// Writes nothing; the members wait for the next kind 0x23 or 0x25. A member
+// that lies whole in the reader's window is taken from there at once.
 void CConverter::readMemberList() {
+    constexpr std::size_t kFixed = 9; // the bytes before the name
     const std::uint16_t count = input.readWordLE();
     memberCount = 0; // the table and its count agree even if a member fails
     if (memberTable.size() < count)
         memberTable.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         MemberEntry& member = memberTable[i];
-        input.skipWord();
-        member.typeIndex = translateType(input.readWordLE());
-        member.value = input.readDwordBE();
-        member.nameLength = static_cast<std::uint8_t>(input.readName(member.name));
+        const std::uint8_t* fixed = input.lookAt(kFixed);
+        const std::uint8_t* entry = fixed ? input.lookAt(kFixed + fixed[kFixed - 1]) : nullptr;
+        if (!entry) {
+            input.skipWord();
+            member.typeIndex = translateType(input.readWordLE());
+            member.value = input.readDwordBE();
+            member.nameLength = static_cast<std::uint8_t>(input.readName(member.name));
+            continue;
+        }
+        const std::uint8_t nameBytes = entry[kFixed - 1];
+        input.advance(kFixed + nameBytes);
+        member.typeIndex = translateType(entry[2] | entry[3] << 8);
+        member.value = std::uint32_t{entry[4]} << 24 | std::uint32_t{entry[5]} << 16 |
+                       std::uint32_t{entry[6]} << 8 | entry[7];
+        const std::size_t length = marlock::lengthBeforeNul(entry + kFixed, nameBytes);
+        marlock::copyBytes(reinterpret_cast<std::uint8_t*>(member.name), entry + kFixed, length);
+        member.name[length] = '\0';
+        member.nameLength = static_cast<std::uint8_t>(length);
     }
     memberCount = count;
     input.skipByte();
@@ -102,7 +119,7 @@ void CConverter::convertSpaceTyped() {
     record.putByte(0x00);
     record.putWordLE(translateType(type));
     input.skipWord(); // the ignored byte and the checksum
-    record.endRecord(output);
+    record.endRecord();
 }
 
 // Kind 0x22: n(1) ignored(1) elementType(2) values(4 each, n of them)
@@ -137,7 +154,7 @@ void CConverter::convertValueChain() {
             record.putByte(0x00);
             record.putByte(0x02);
             record.putWordLE(refersTo);
-            record.endRecord(output);
+            record.endRecord();
             refersTo = ownIndex(number);
         }
     }
@@ -160,12 +177,17 @@ void CConverter::convertTypeWithMembers(std::uint32_t count) {
     record.putByte(0x00);
     if (input.readWordLE() != kNoMemberList) {
         for (std::uint32_t i = 0; i < count; ++i) {
-            record.putWordLE(memberTable[i].typeIndex);
-            record.putName(memberTable[i].name, memberTable[i].nameLength);
+            const MemberEntry& member = memberTable[i];
+            std::uint8_t* at = record.extend(3 + member.nameLength);
+            at[0] = static_cast<std::uint8_t>(member.typeIndex);
+            at[1] = static_cast<std::uint8_t>(member.typeIndex >> 8);
+            at[2] = member.nameLength;
+            marlock::copyBytes(at + 3, reinterpret_cast<const std::uint8_t*>(member.name),
+                               member.nameLength);
         }
     }
     input.skipByte();
-    record.endRecord(output);
+    record.endRecord();
 }
 
 // Kind 0x25: value(4) ignored(2) n name(n)
@@ -186,14 +208,18 @@ void CConverter::convertNamedWithMembers(std::uint32_t count) {
     record.putName(name, nameLength);
     for (std::uint32_t i = 0; i < count; ++i) {
         const MemberEntry& member = memberTable[i];
-        record.putByte(0x04);
-        record.putWordLE(member.typeIndex);
-        record.putByte(member.value >> 24);
-        record.putByte(member.value >> 16);
-        record.putName(member.name, member.nameLength);
+        std::uint8_t* at = record.extend(6 + member.nameLength);
+        at[0] = 0x04;
+        at[1] = static_cast<std::uint8_t>(member.typeIndex);
+        at[2] = static_cast<std::uint8_t>(member.typeIndex >> 8);
+        at[3] = static_cast<std::uint8_t>(member.value >> 24);
+        at[4] = static_cast<std::uint8_t>(member.value >> 16);
+        at[5] = member.nameLength;
+        marlock::copyBytes(at + 6, reinterpret_cast<const std::uint8_t*>(member.name),
+                           member.nameLength);
     }
     input.skipByte();
-    record.endRecord(output);
+    record.endRecord();
 }
 
 // Kind 0x26: type(2) first(1) second(1)
@@ -212,5 +238,5 @@ void CConverter::convertTypeWithParameters() {
     record.putByte(first);
     record.putByte(second);
     input.skipByte();
-    record.endRecord(output);
+    record.endRecord();
 }

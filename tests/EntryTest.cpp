@@ -11,10 +11,6 @@
 #include <cstdio>
 #include <thread>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 #include "InputReader.h"
 #include "MessagePresenter.h"
@@ -349,47 +345,6 @@ TEST_F(EntryTest, InternalEntryReportsTheReadFailure) {
                                  marlock::InternalError::FileReading);
 }
 
-// The ends of a pipe as streams: the reading end, and a thread that writes
-// `bytes` into the other and closes it.
-class Pipe {
-public:
-    explicit Pipe(const Bytes& bytes) {
-        int ends[2] = {-1, -1};
-#if defined(_WIN32)
-        EXPECT_EQ(_pipe(ends, 1 << 16, _O_BINARY), 0);
-#else
-        EXPECT_EQ(pipe(ends), 0);
-#endif
-        reading_ = fdopen(ends[0], "rb");
-        writer_ = std::thread([bytes, end = ends[1]] {
-            std::size_t done = 0;
-            while (done < bytes.size()) {
-                const auto wrote = write(end, bytes.data() + done,
-                                         static_cast<unsigned>(bytes.size() - done));
-                if (wrote <= 0)
-                    break;
-                done += static_cast<std::size_t>(wrote);
-            }
-            close(end);
-        });
-    }
-    // What a conversion stopped early has not read is read here, so that
-    // the writer can finish.
-    ~Pipe() {
-        char rest[4096];
-        while (reading_ && std::fread(rest, 1, sizeof rest, reading_) > 0) {
-        }
-        writer_.join();
-        if (reading_)
-            std::fclose(reading_);
-    }
-    std::FILE* reading() const { return reading_; }
-
-private:
-    std::FILE* reading_ = nullptr;
-    std::thread writer_;
-};
-
 // A pipe cannot go back. The look-ahead after a module start reads the next
 // record and returns to where it began; where it crosses from one block of
 // the reader into the next, the bytes before are kept, and a pipe converts
@@ -409,7 +364,7 @@ TEST_F(EntryTest, SourceThatCannotGoBackConvertsLikeAFile) {
     ASSERT_EQ(marlock::convertFile(source, "C:\\t.abs", destination).result, CONVERT_OK);
     const Bytes fromFile = readFile(destination);
 
-    Pipe pipe(input);
+    support::Pipe pipe(input);
     marlock::ConversionFiles files;
     files.sourceStream = pipe.reading();
     files.recordedPath = "C:\\t.abs";

@@ -324,10 +324,10 @@ TEST(LongestRecords, ConvertOneAfterAnotherInOneModule) {
 }
 
 // The module start looks at the next record's type byte and goes back. When
-// that byte, or the attribute record, lies in the reader's next block, going
-// back means reading the earlier block again.
+// that byte, or the attribute record, lies in the reader's next window (or
+// block), going back means mapping (or reading) the earlier one again.
 TEST(ModuleLookAhead, WorksAcrossTheReadersBlocks) {
-    constexpr std::size_t kBlock = CInputReader::kBlockSize;
+    constexpr std::size_t kBlock = CInputReader::kFileStep;
     const Bytes start = aomf::fileStart();
     const Bytes module = aomf::moduleStart("N");
     // Scope record of kind 0 with attribute 2 for module N.
@@ -335,7 +335,7 @@ TEST(ModuleLookAhead, WorksAcrossTheReadersBlocks) {
     for (std::size_t lookAt : {kBlock - 2, kBlock - 1, kBlock, kBlock + 1}) {
         SCOPED_TRACE("next type byte at " + std::to_string(lookAt));
         const std::size_t padding = lookAt - start.size() - module.size() - 4;
-        const Bytes input = cat({start, aomf::passedOver(0x32, padding), module,
+        const Bytes input = cat({start, aomf::filler(padding + 4), module,
                                  aomf::moduleAttribute('1'), kMarker});
         ASSERT_EQ(input[lookAt], 0xC8);
         const Converted c = support::convert(input);

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <functional>
+#include <memory>
 
 #include "InputReader.h"
 #include "InternalError.h"
@@ -212,75 +213,126 @@ TEST_F(ReaderTest, ReadBytesMeetsTheEndLikeSingleReads) {
     expectReadFailure([&] { reader.readBytes(got, 1); });
 }
 
-// Inputs larger than the reader's block: every byte must come out at its
-// offset whether it is read one at a time, in runs, skipped or peeked at
-// after a seek into another block.
-class ReaderBlockTest : public ReaderTest {
+// Inputs larger than what the reader has at hand at a time: a file is
+// mapped a window at a time (read a block at a time where files are not
+// mapped), a pipe is read a block at a time. Every byte must come out at its
+// offset whether it is read one at a time, in runs, skipped, or peeked at
+// after a seek into another window.
+enum class Source { File, Pipe };
+
+class ReaderBlockTest : public ::testing::TestWithParam<Source> {
 protected:
-    static constexpr std::size_t kBlock = CInputReader::kBlockSize;
-    static constexpr std::size_t kSize = 2 * kBlock + 10;
+    std::size_t step() const {
+        return GetParam() == Source::File ? CInputReader::kFileStep : CInputReader::kBlockSize;
+    }
+    std::size_t size() const { return 2 * step() + 10; }
 
     // A byte that differs from its neighbours and from the same offset in
-    // the next block.
-    static std::uint8_t at(std::size_t offset) {
-        return static_cast<std::uint8_t>((offset * 7 + offset / kBlock * 3) % 251);
+    // the next window or block.
+    std::uint8_t at(std::size_t offset) const {
+        return static_cast<std::uint8_t>((offset * 7 + offset / step() * 3) % 251);
     }
 
     void SetUp() override {
-        Bytes bytes(kSize);
-        for (std::size_t i = 0; i < kSize; ++i)
+        Bytes bytes(size());
+        for (std::size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = at(i);
-        open(bytes);
+        if (GetParam() == Source::File) {
+            const std::string path = dir_.file("in.aof");
+            support::writeFile(path, bytes);
+            ASSERT_TRUE(reader.open(path));
+        } else {
+            pipe_ = std::make_unique<support::Pipe>(bytes);
+            reader.attach(pipe_->reading());
+        }
     }
+
+    CInputReader reader;
+
+private:
+    support::TempDir dir_;
+    std::unique_ptr<support::Pipe> pipe_;
 };
 
-TEST_F(ReaderBlockTest, SingleReadsCrossTheBoundary) {
+TEST_P(ReaderBlockTest, SingleReadsCrossTheBoundary) {
+    const std::size_t kBlock = step();
     reader.skipBytes(kBlock - 1);
     EXPECT_EQ(reader.tellInput(), kBlock - 1);
     EXPECT_EQ(reader.readWordLE(), at(kBlock - 1) | at(kBlock) << 8);
     EXPECT_EQ(reader.tellInput(), kBlock + 1);
     EXPECT_EQ(reader.readByte(), at(kBlock + 1));
+    EXPECT_EQ(reader.lookAt(4) != nullptr, true); // well inside the next window or block
+    EXPECT_EQ(reader.lookAt(4)[0], at(kBlock + 2));
 }
 
-TEST_F(ReaderBlockTest, PeekAndSeekAcrossBlocks) {
-    reader.seekInput(kBlock - 1);
+// A whole entry is at hand where it lies in the window or block; across its
+// end it is not, and it is read field by field.
+TEST_P(ReaderBlockTest, EntriesAreAtHandWithinTheWindowOnly) {
+    const std::size_t kBlock = step();
+    reader.skipBytes(kBlock - 4);
+    const std::uint8_t* whole = reader.lookAt(4);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole[3], at(kBlock - 1));
+    EXPECT_EQ(reader.lookAt(5), nullptr);
+    reader.advance(2);
+    EXPECT_EQ(reader.tellInput(), kBlock - 2);
+    EXPECT_EQ(reader.readDwordBE(), std::uint32_t(at(kBlock - 2)) << 24 |
+                                        std::uint32_t(at(kBlock - 1)) << 16 |
+                                        std::uint32_t(at(kBlock)) << 8 | at(kBlock + 1));
+}
+
+// A file can be read anywhere again; a pipe only within what it keeps.
+TEST_P(ReaderBlockTest, PeekAndSeekAcrossBlocks) {
+    const std::size_t kBlock = step();
+    reader.skipBytes(kBlock - 1);
     EXPECT_EQ(reader.peekByte(), at(kBlock - 1));
     EXPECT_EQ(reader.tellInput(), kBlock - 1);
     reader.skipByte();
-    EXPECT_EQ(reader.peekByte(), at(kBlock)); // the peek refills the block
+    EXPECT_EQ(reader.peekByte(), at(kBlock)); // the peek moves on to the next window
     EXPECT_EQ(reader.tellInput(), kBlock);
+    reader.seekInput(kBlock - 5); // back across the boundary
+    EXPECT_EQ(reader.readByte(), at(kBlock - 5));
 
-    reader.seekInput(5); // back into the first block
+    if (GetParam() == Source::Pipe)
+        return;
+    reader.seekInput(5); // back into the first window
     EXPECT_EQ(reader.tellInput(), 5u);
     EXPECT_EQ(reader.readByte(), at(5));
-
-    reader.seekInput(2 * kBlock + 3); // forward into the last block
+    reader.seekInput(2 * kBlock + 3); // forward into the last window
     EXPECT_EQ(reader.tellInput(), 2 * kBlock + 3);
     EXPECT_EQ(reader.readByte(), at(2 * kBlock + 3));
     EXPECT_FALSE(reader.inputAtEnd());
 }
 
-TEST_F(ReaderBlockTest, RunsCrossBlocksAndMeetTheEnd) {
-    Bytes got(kSize + 1);
+TEST_P(ReaderBlockTest, RunsCrossBlocksAndMeetTheEnd) {
+    const std::size_t kBlock = step();
+    Bytes got(size() + 1);
     reader.readBytes(got.data(), 100);
     reader.readBytes(got.data() + 100, kBlock + 7); // spans a whole block
     EXPECT_EQ(reader.tellInput(), kBlock + 107);
-    reader.readBytes(got.data() + kBlock + 107, kSize - (kBlock + 107) + 1);
-    for (std::size_t i = 0; i < kSize; ++i)
+    reader.readBytes(got.data() + kBlock + 107, size() - (kBlock + 107) + 1);
+    for (std::size_t i = 0; i < size(); ++i)
         ASSERT_EQ(got[i], at(i)) << "offset " << i;
-    EXPECT_EQ(got[kSize], 0xFF);
+    EXPECT_EQ(got[size()], 0xFF);
     EXPECT_TRUE(reader.inputAtEnd());
+    EXPECT_EQ(reader.lookAt(1), nullptr);
 }
 
-TEST_F(ReaderBlockTest, LongSkipLandsAtItsOffset) {
+TEST_P(ReaderBlockTest, LongSkipLandsAtItsOffset) {
+    const std::size_t kBlock = step();
     reader.skipBytes(kBlock + 5);
     EXPECT_EQ(reader.tellInput(), kBlock + 5);
     EXPECT_EQ(reader.readByte(), at(kBlock + 5));
-    reader.skipBytes(kSize - (kBlock + 6));
+    reader.skipBytes(size() - (kBlock + 6));
     EXPECT_FALSE(reader.inputAtEnd());
     EXPECT_EQ(reader.readByte(), 0xFF);
     EXPECT_TRUE(reader.inputAtEnd());
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, ReaderBlockTest, ::testing::Values(Source::File, Source::Pipe),
+                         [](const auto& info) {
+                             return info.param == Source::File ? "File" : "Pipe";
+                         });
 
 TEST(ReaderOpenTest, MissingFileIsNotOpened) {
     support::TempDir dir;

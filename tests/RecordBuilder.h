@@ -61,6 +61,20 @@ inline Bytes scopeClose() { return record(0x71, zeros(2)); }
 inline Bytes passedOver(std::uint8_t type, std::size_t contentBytes) {
     return record(type, Bytes(contentBytes, 0xA5));
 }
+// Passed-over records 0x32 of exactly `bytes` bytes in all (4 at least),
+// none longer than its length field can say.
+inline Bytes filler(std::size_t bytes) {
+    Bytes out;
+    while (bytes > 0) {
+        std::size_t size = bytes < 60000 ? bytes : 60000;
+        if (bytes - size != 0 && bytes - size < 4)
+            size -= 4; // leaves enough for a last record
+        const Bytes one = passedOver(0x32, size - 4);
+        out.insert(out.end(), one.begin(), one.end());
+        bytes -= size;
+    }
+    return out;
+}
 
 inline Bytes code(std::uint16_t firstWord, std::uint32_t address, const Bytes& codeBytes) {
     return record(0x66, cat({wordLE(firstWord), zeros(2), dwordBE(address), codeBytes}));

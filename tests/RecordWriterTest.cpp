@@ -3,6 +3,8 @@
 // would not fit the record buffer, and the block writer underneath.
 #include "TestSupport.h"
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "InternalError.h"
@@ -35,8 +37,8 @@ protected:
         }
     }
 
-    COutputRecord record;
     COutputStream out;
+    COutputRecord record{out};
 
 private:
     support::TempDir dir_;
@@ -104,11 +106,12 @@ TEST_F(RecordWriterTest, FramingAndPrimitives) {
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.what);
         COutputStream stream;
+        COutputRecord one(stream);
         support::TempDir dir;
         ASSERT_TRUE(stream.open(dir.file("one.abs")));
-        record.beginRecord(c.type);
-        c.append(record);
-        record.endRecord(stream);
+        one.beginRecord(c.type);
+        c.append(one);
+        one.endRecord();
         ASSERT_TRUE(stream.close());
         EXPECT_EQ(support::readFile(dir.file("one.abs")), c.expected);
     }
@@ -118,7 +121,7 @@ TEST_F(RecordWriterTest, HundredBytePayload) {
     record.beginRecord(0x06);
     for (int i = 0; i < 100; ++i)
         record.putByte(0x01);
-    record.endRecord(out);
+    record.endRecord();
     const Bytes bytes = written();
     ASSERT_EQ(bytes.size(), 104u);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 3), (Bytes{0x06, 0x65, 0x00}));
@@ -131,11 +134,11 @@ TEST_F(RecordWriterTest, DroppedRecordLeavesNoTrace) {
     record.beginRecord(0x12);
     record.putByte(0x01);
     record.putByte(0x02);
-    record.endRecord(out);
+    record.endRecord();
     EXPECT_EQ(record.length(), 5u); // left as it was until the next record
     record.beginRecord(0x0A);
     record.putByte(0x07);
-    record.endRecord(out);
+    record.endRecord();
     EXPECT_EQ(record.length(), 0u);
     EXPECT_EQ(written(), (Bytes{0x0A, 0x02, 0x00, 0x07, 0x13}));
 }
@@ -160,15 +163,16 @@ TEST_F(RecordWriterTest, LargestRecordAndOneByteMore) {
     for (const LargestCase& c : cases) {
         SCOPED_TRACE(int(c.type));
         COutputStream stream;
+        COutputRecord big(stream);
         support::TempDir dir;
         ASSERT_TRUE(stream.open(dir.file("big.abs")));
-        record.beginRecord(c.type);
+        big.beginRecord(c.type);
         for (std::size_t i = 0; i < c.payload; ++i)
-            record.putByte(0x00);
-        expectRefused([&] { record.putByte(0x00); }, c.refusal);
-        expectRefused([&] { record.putName("x"); }, c.refusal);
-        EXPECT_EQ(record.length(), c.head.size() + c.payload);
-        record.endRecord(stream);
+            big.putByte(0x00);
+        expectRefused([&] { big.putByte(0x00); }, c.refusal);
+        expectRefused([&] { big.putName("x"); }, c.refusal);
+        EXPECT_EQ(big.length(), c.head.size() + c.payload);
+        big.endRecord();
         ASSERT_TRUE(stream.close());
 
         const Bytes bytes = support::readFile(dir.file("big.abs"));
@@ -213,39 +217,28 @@ TEST_F(RecordWriterTest, OverlongNameIsRefused) {
 TEST_F(RecordWriterTest, NameOf255CharactersFits) {
     record.beginRecord(0x0A);
     record.putName(std::string(255, 'n'));
-    record.endRecord(out);
+    record.endRecord();
     const Bytes bytes = written();
     ASSERT_EQ(bytes.size(), 1u + 2u + 1u + 255u + 1u);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{0x0A, 0x01, 0x01, 0xFF}));
 }
 
-// clearRecord zeroes the whole buffer, also where earlier records, written
-// or abandoned, left their bytes, and keeps the length.
-TEST_F(RecordWriterTest, ClearRecordZeroesEverything) {
-    const auto expectAllZero = [&] {
-        for (std::size_t i = 0; i < COutputRecord::kCapacity; ++i)
-            ASSERT_EQ(record.bytes()[i], 0) << "byte " << i;
-    };
-    record.beginRecord(0x06);
-    while (record.room() > 0)
-        record.putByte(0xAB);
-    record.endRecord(out);
-    record.clearRecord();
-    EXPECT_EQ(record.length(), 0u);
-    expectAllZero();
-
+// A record is assembled where it will be written: one abandoned before its
+// end, however large, is overwritten by the next and never reaches the file.
+TEST_F(RecordWriterTest, AbandonedRecordLeavesNoTrace) {
     record.beginRecord(0x20);
     while (record.room() > 0)
         record.putByte(0xCD); // abandoned, never ended
     record.beginRecord(0x0A);
     record.putByte(0xEF);
-    record.clearRecord();
-    EXPECT_EQ(record.length(), 4u);
-    expectAllZero();
+    record.endRecord();
+    EXPECT_EQ(written(), (Bytes{0x0A, 0x02, 0x00, 0xEF, 0xFB}));
 }
 
 // Records reach the file complete and in order however they fall on the
-// stream's block boundaries, a record larger than a block included.
+// stream's blocks, written by the stream's own thread once the first block
+// is full: some 11 MiB in records of 44 bytes, with the largest records
+// between them.
 TEST_F(RecordWriterTest, ManyRecordsThroughTheBlockWriter) {
     // Each small record: 06 29 00, twenty pairs (v, -v), checksum 2F, since
     // the pairs add nothing to the sum.
@@ -267,36 +260,45 @@ TEST_F(RecordWriterTest, ManyRecordsThroughTheBlockWriter) {
                 record.putByte(v);
                 record.putByte(0x100 - v);
             }
-            record.endRecord(out);
+            record.endRecord();
             const Bytes r = small(v);
             expected.insert(expected.end(), r.begin(), r.end());
         }
     };
-    writeSmall(2000, 0);
     // The largest record, all zeros: 06 FF FF, 65,534 zeros, checksum 04.
-    record.beginRecord(0x06);
-    for (int i = 0; i < 65534; ++i)
-        record.putByte(0x00);
-    record.endRecord(out);
-    expected.insert(expected.end(), {0x06, 0xFF, 0xFF});
-    expected.insert(expected.end(), 65534, 0x00);
-    expected.push_back(0x04);
-    writeSmall(2000, 2000);
+    const auto writeLargest = [&] {
+        record.beginRecord(0x06);
+        std::memset(record.extend(65534), 0x00, 65534);
+        record.endRecord();
+        expected.insert(expected.end(), {0x06, 0xFF, 0xFF});
+        expected.insert(expected.end(), 65534, 0x00);
+        expected.push_back(0x04);
+    };
+    for (int round = 0; round < 8; ++round) {
+        writeSmall(30000, round * 30000);
+        writeLargest();
+    }
 
     const Bytes bytes = written();
     ASSERT_EQ(bytes.size(), expected.size());
     EXPECT_TRUE(bytes == expected) << "records lost, cut or out of order";
 }
 
+// A write that fails is reported when the stream is closed, whether the
+// output was written at the close or by the stream's thread before it.
 TEST(OutputStreamTest, WriteFailureIsReportedAtClose) {
     if (!support::fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    COutputStream out;
-    ASSERT_TRUE(out.open("/dev/full"));
-    const std::uint8_t bytes[] = {0x04, 0x02, 0x00, 0x00, 0x06};
-    out.write(bytes, sizeof bytes);
-    EXPECT_FALSE(out.close());
-    EXPECT_TRUE(out.failed());
+    for (std::size_t size : {std::size_t(5), 3 * COutputStream::kBlockSize + 5}) {
+        SCOPED_TRACE(size);
+        COutputStream out;
+        ASSERT_TRUE(out.open("/dev/full"));
+        const Bytes bytes(size, 0x04);
+        out.write(bytes.data(), bytes.size());
+        EXPECT_FALSE(out.close());
+        EXPECT_TRUE(out.failed());
+        EXPECT_EQ(out.error(), ENOSPC);
+    }
 }
 
 } // namespace

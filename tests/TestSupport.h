@@ -13,9 +13,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "Conversion.h"
 #include "Marlock.h"
@@ -153,6 +158,47 @@ inline void expectInternalError(const Bytes& input, marlock::InternalError error
     ASSERT_TRUE(c.report.error.has_value()) << "result " << c.report.result;
     EXPECT_EQ(*c.report.error, error) << marlock::internalErrorMessage(*c.report.error);
 }
+
+// The ends of a pipe as streams: the reading end, and a thread that writes
+// `bytes` into the other and closes it.
+class Pipe {
+public:
+    explicit Pipe(const Bytes& bytes) {
+        int ends[2] = {-1, -1};
+#if defined(_WIN32)
+        EXPECT_EQ(_pipe(ends, 1 << 16, _O_BINARY), 0);
+#else
+        EXPECT_EQ(pipe(ends), 0);
+#endif
+        reading_ = fdopen(ends[0], "rb");
+        writer_ = std::thread([bytes, end = ends[1]] {
+            std::size_t done = 0;
+            while (done < bytes.size()) {
+                const auto wrote = write(end, bytes.data() + done,
+                                         static_cast<unsigned>(bytes.size() - done));
+                if (wrote <= 0)
+                    break;
+                done += static_cast<std::size_t>(wrote);
+            }
+            close(end);
+        });
+    }
+    // What a conversion stopped early has not read is read here, so that
+    // the writer can finish.
+    ~Pipe() {
+        char rest[4096];
+        while (reading_ && std::fread(rest, 1, sizeof rest, reading_) > 0) {
+        }
+        writer_.join();
+        if (reading_)
+            std::fclose(reading_);
+    }
+    std::FILE* reading() const { return reading_; }
+
+private:
+    std::FILE* reading_ = nullptr;
+    std::thread writer_;
+};
 
 } // namespace support
 

@@ -1,0 +1,55 @@
+// Names as the converter copies them: the characters up to the first NUL
+// among them, in short runs copied without a call to the C library, which
+// costs more than the copy of a typical name of a few characters.
+#ifndef MARLOCK_NAME_BYTES_H
+#define MARLOCK_NAME_BYTES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace marlock {
+
+// The characters of a name of `count` bytes before its first NUL, looked
+// at eight at a time as long as eight are left.
+inline std::size_t lengthBeforeNul(const std::uint8_t* chars, std::size_t count) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    std::size_t length = 0;
+    for (; length + 8 <= count; length += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, chars + length, 8);
+        if ((word - kOnes) & ~word & kHighs)
+            break; // a NUL among these eight
+    }
+    while (length < count && chars[length] != 0)
+        ++length;
+    return length;
+}
+
+// Copies `count` bytes, touching none outside them: a short run as two
+// overlapping words.
+inline void copyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+    if (count >= 8 && count <= 16) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + count - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + count - 8, &tail, 8);
+    } else if (count >= 4 && count < 8) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + count - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + count - 4, &tail, 4);
+    } else if (count < 4) {
+        for (std::size_t i = 0; i < count; ++i)
+            to[i] = from[i];
+    } else {
+        std::memcpy(to, from, count);
+    }
+}
+
+} // namespace marlock
+
+#endif
