@@ -34,16 +34,29 @@ int checkFile(const std::string& path, bool strict, const Reporter& report) {
     }
     try {
         RecordScanner scanner(input);
-        if (scanner.firstByte() < 0) {
+        const int first = scanner.firstByte();
+        if (first < 0) {
             report.error(input.name(), "the file is empty");
+            return 1;
+        }
+        // A file of another kind would fail on every record: one line says
+        // it all.
+        if (first != static_cast<int>(OmfRecordType::FileHeader)) {
+            report.error(input.name(), "not an OMF XA file (first byte " + hex(std::uint32_t(first)) +
+                                           (first == 0xC4 ? ": an AOMF file)" : ")"));
             return 1;
         }
         OmfChecker checker;
         bool failed = false;
         FramedRecord r;
-        while (scanner.next(r))
+        std::size_t records = 0;
+        while (scanner.next(r)) {
             failed |= show(checker.record(r), input.name(), strict, report);
+            ++records;
+        }
         failed |= show(checker.finish(scanner.offset()), input.name(), strict, report);
+        if (!failed)
+            report.info(printable(input.name()) + ": valid, " + std::to_string(records) + " records");
         return failed ? 1 : 0;
     } catch (const InputFile::ReadError& why) {
         report.error(input.name(), why.what());

@@ -9,6 +9,7 @@
 
 #include "Command.h"
 #include "Conversion.h"
+#include "FileIdentity.h"
 #include "Files.h"
 #include "Marlock.h"
 
@@ -146,12 +147,37 @@ bool finish(const Job& job, const marlock::ConversionReport& r, const Reporter& 
     return true;
 }
 
+// A standard stream that is closed, or standard input that is a directory,
+// cannot take part: said before anything is opened.
+int unusableStream(std::FILE* stream, bool input) {
+    const files::Status s = files::status(stream);
+    if (s.kind == files::Kind::Missing)
+        return s.error;
+    return input && s.kind == files::Kind::Directory ? EISDIR : 0;
+}
+
+// Whether the job's source is the file its destination names, however the
+// two are spelled: replacing it would lose the source.
+bool destinationIsSource(const Job& job) {
+    if (job.input == kStandardStream)
+        return isSameFile(stdin, job.destination);
+    return files::identity(job.input) == files::identity(job.destination);
+}
+
 bool carryOut(const Job& job, bool keepPartial, const Reporter& report) {
+    const auto cannotWrite = [&](const std::string& why) {
+        report.error(job.inputName(), "cannot write " + job.destinationName() + ": " + why);
+        return false;
+    };
     marlock::ConversionFiles conversion;
     conversion.recordedPath = job.recorded;
     // The source is looked at first, so that its faults are not blamed on
     // the destination.
     if (job.input == kStandardStream) {
+        if (const int why = unusableStream(stdin, true)) {
+            report.error(job.inputName(), describe("cannot open source", std::strerror(why)));
+            return false;
+        }
         conversion.sourceStream = binary(stdin);
     } else {
         const files::Status source = files::status(job.input);
@@ -163,38 +189,43 @@ bool carryOut(const Job& job, bool keepPartial, const Reporter& report) {
         conversion.source = job.input;
     }
     if (job.destination == kStandardStream) {
+        if (const int why = unusableStream(stdout, false))
+            return cannotWrite(std::strerror(why));
         conversion.outputStream = binary(stdout);
         return finish(job, marlock::convert(conversion), report);
     }
     const files::Status existing = files::status(job.destination);
-    if (existing.kind == files::Kind::Directory) {
-        report.error(job.inputName(), "cannot write " + job.destinationName() + ": " +
-                                          std::strerror(EISDIR));
-        return false;
-    }
+    if (existing.kind == files::Kind::Directory)
+        return cannotWrite(std::strerror(EISDIR));
+    // A path that cannot be looked at (a loop of links, a directory that
+    // may not be searched) is not taken for an absent file.
+    if (existing.kind == files::Kind::Missing && existing.error != ENOENT)
+        return cannotWrite(std::strerror(existing.error));
     // A device or a pipe is written in place: a file renamed over it would
     // replace the device itself.
     if (existing.kind == files::Kind::Other) {
         conversion.output = job.destination;
         return finish(job, marlock::convert(conversion), report);
     }
+    if (existing.kind == files::Kind::Regular && destinationIsSource(job))
+        return cannotWrite("destination is the source file");
     // Through a temporary file beside the file the destination names,
     // which it replaces only when the conversion has succeeded; a symbolic
     // link stays a link to it.
-    files::Temporary temporary(files::followLinks(job.destination), existing);
-    if (!temporary.made()) {
-        report.error(job.inputName(), "cannot write " + job.destinationName() + ": " +
-                                          std::strerror(temporary.error()));
-        return false;
-    }
+    const std::string target = files::followLinks(job.destination);
+    files::Temporary temporary(target, existing);
+    // Where the directory is there, the fault is with it: a read-only
+    // directory, say, in which no file can be made.
+    if (!temporary.made() && temporary.error() == ENOENT)
+        return cannotWrite(std::strerror(ENOENT));
+    if (!temporary.made())
+        return cannotWrite("cannot make a file in " + printable(files::directoryOf(target)) + ": " +
+                           std::strerror(temporary.error()));
     conversion.output = temporary.path();
     const marlock::ConversionReport r = marlock::convert(conversion);
     if (succeeded(r)) {
-        if (const int why = temporary.replaceTarget()) {
-            report.error(job.inputName(),
-                         "cannot write " + job.destinationName() + ": " + std::strerror(why));
-            return false;
-        }
+        if (const int why = temporary.replaceTarget())
+            return cannotWrite(std::strerror(why));
         return finish(job, r, report);
     }
     finish(job, r, report);
@@ -216,10 +247,17 @@ std::string defaultDestination(const std::string& source) {
 }
 
 int runConvert(const ConvertOptions& options, const Reporter& report) {
-    if (!options.directory.empty() &&
-        files::status(options.directory).kind != files::Kind::Directory)
-        return usageError("--directory: no such directory: " + printable(options.directory),
-                          "convert");
+    if (!options.directory.empty()) {
+        const files::Status directory = files::status(options.directory);
+        if (directory.kind == files::Kind::Missing)
+            return usageError("--directory: " + printable(options.directory) + ": " +
+                                  std::strerror(directory.error),
+                              "convert");
+        if (directory.kind != files::Kind::Directory)
+            return usageError("--directory: " + printable(options.directory) + ": " +
+                                  std::strerror(ENOTDIR),
+                              "convert");
+    }
     std::string why;
     const std::vector<Job> jobs = plan(options, why, report);
     if (jobs.empty())
@@ -246,9 +284,10 @@ Command addConvertCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
                            "Output file (one input only); - is standard output");
     // Checked when the command runs: the parser's own check would read the
     // name as UTF-8 on Windows.
-    parser->add_option("-d,--directory", options->directory, "Put every output into DIR")
-        ->type_name("DIR")
-        ->excludes(output);
+    CLI::Option* directory =
+        parser->add_option("-d,--directory", options->directory, "Put every output into DIR")
+            ->type_name("DIR")
+            ->excludes(output);
     parser->add_option("--recorded-path", options->recordedPath,
                        "The path that the output's header and end records carry (one input "
                        "only); by default the output's path as named");
@@ -257,7 +296,12 @@ Command addConvertCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
     addVerbosityFlags(*parser, verbosity);
     // The inputs share their vector with the command's files.
     auto files = std::shared_ptr<std::vector<std::string>>(options, &options->inputs);
-    return {parser, files, [options](const Reporter& report) {
+    return {parser, files, [options, output, directory](const Reporter& report) {
+                // An empty name (from an unset variable, say) names nothing.
+                for (const CLI::Option* named : {output, directory})
+                    if (named->count() > 0 && named->as<std::string>().empty())
+                        return usageError(named->get_name() + ": an empty name names no file",
+                                          "convert");
                 if (options->inputs.empty())
                     return usageError("convert: name at least one file", "convert");
                 if (!options->output.empty() && options->inputs.size() != 1)

@@ -8,6 +8,10 @@
 
 #include "Command.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "RecordScanner.h"
 
 namespace cli {
@@ -342,7 +346,7 @@ int dumpFile(InputFile& input, bool& dumpedBefore, std::ostream& out, const Repo
         if (dumpedBefore)
             out << "\n";
         dumpedBefore = true;
-        out << input.name() << ": " << (omf ? "OMF XA" : "AOMF") << "\n";
+        out << printable(input.name()) << ": " << (omf ? "OMF XA" : "AOMF") << "\n";
         dumpRecords(scanner, omf, out);
         return 0;
     } catch (const InputFile::ReadError& why) {
@@ -351,12 +355,23 @@ int dumpFile(InputFile& input, bool& dumpedBefore, std::ostream& out, const Repo
     }
 }
 
+// Whether the last write failed on a pipe whose reader has gone: Windows has
+// no EPIPE for it, its C run time gives EINVAL.
+bool closedPipe() {
+#if defined(_WIN32)
+    const DWORD error = GetLastError();
+    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
+#else
+    return false;
+#endif
+}
+
 // Standard output cannot be written, on a full disk for instance: said once,
 // in the system's words. A reader that has gone away (a closed pipe) needs no
 // word; unless SIGPIPE is ignored, it has ended the process before this.
 int outputFailed(const Reporter& report) {
     const int why = errno;
-    if (why != EPIPE)
+    if (why != EPIPE && !closedPipe())
         report.error("standard output", std::strerror(why));
     return 1;
 }

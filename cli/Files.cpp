@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "Interrupt.h"
 
 #if defined(_WIN32)
+#include <io.h>
 #include <process.h>
 #include <windows.h>
 #else
@@ -29,6 +31,7 @@ int errnoFor(DWORD error) {
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_NAME: // a wildcard that matched nothing, "a*.aof"
         return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
@@ -43,9 +46,10 @@ int errnoFor(DWORD error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return ENOSPC;
-    case ERROR_INVALID_NAME:
     case ERROR_DIRECTORY:
-        return EINVAL;
+        return ENOTDIR;
+    case ERROR_INVALID_HANDLE:
+        return EBADF;
     default:
         return EIO;
     }
@@ -61,6 +65,17 @@ bool isDevice(const std::string& path) {
     const DWORD type = GetFileType(h);
     CloseHandle(h);
     return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
+unsigned long linksOf(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return 1;
+    BY_HANDLE_FILE_INFORMATION info;
+    const unsigned long links = GetFileInformationByHandle(h, &info) ? info.nNumberOfLinks : 1;
+    CloseHandle(h);
+    return links;
 }
 #else
 bool isSeparator(char c) { return c == '/'; }
@@ -95,6 +110,44 @@ std::string fileNameOf(const std::string& path) {
     return path.substr(start);
 }
 
+namespace {
+struct CloseFile {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, CloseFile>;
+} // namespace
+
+int Temporary::replaceTarget() {
+    const int why = targetLinks_ > 1 ? writeOverTarget() : moveOverTarget();
+    if (why == 0) {
+        path_.clear();
+        removeNothingOnInterrupt();
+    }
+    return why;
+}
+
+// The target's other names keep naming it; that it is not replaced in one
+// step is the price, as for every tool that keeps them.
+int Temporary::writeOverTarget() {
+    File from(std::fopen(path_.c_str(), "rb"));
+    if (!from)
+        return errno;
+    File to(std::fopen(target_.c_str(), "wb"));
+    if (!to)
+        return errno;
+    std::vector<char> block(1 << 16);
+    while (const std::size_t length = std::fread(block.data(), 1, block.size(), from.get()))
+        if (std::fwrite(block.data(), 1, length, to.get()) != length)
+            return errno;
+    if (std::ferror(from.get()))
+        return errno ? errno : EIO;
+    if (std::fclose(to.release()) != 0)
+        return errno;
+    from.reset();
+    std::remove(path_.c_str());
+    return 0;
+}
+
 #if defined(_WIN32)
 Status status(const std::string& path) {
     Status s;
@@ -109,7 +162,24 @@ Status status(const std::string& path) {
         s.error = errnoFor(GetLastError());
         return s;
     }
-    s.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Directory : Kind::Regular;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        s.kind = Kind::Directory;
+    } else {
+        s.kind = Kind::Regular;
+        s.links = linksOf(path);
+    }
+    return s;
+}
+
+Status status(std::FILE* stream) {
+    Status s;
+    const int fd = _fileno(stream);
+    const HANDLE h = fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE || h == reinterpret_cast<HANDLE>(-2)) {
+        s.error = EBADF;
+        return s;
+    }
+    s.kind = GetFileType(h) == FILE_TYPE_DISK ? Kind::Regular : Kind::Other;
     return s;
 }
 
@@ -123,14 +193,17 @@ std::string identity(const std::string& path) {
     return key;
 }
 
-Temporary::Temporary(const std::string& target, const Status&) : target_(target) {
+Temporary::Temporary(const std::string& target, const Status& existing)
+    : target_(target), targetLinks_(existing.links) {
     const std::string directory = directoryOf(target);
     std::string name = fileNameOf(target);
-    // ".NAME.NNNNNN": the whole path must stay within what the 8-bit calls
-    // take (MAX_PATH with its terminator).
+    // ".NAME.NNNNNN": a name of at most 255 characters, and a whole path
+    // within what the 8-bit calls take (MAX_PATH with its terminator).
     const std::size_t used = (directory == "." ? 0 : directory.size() + 1) + 8;
     if (used + name.size() > MAX_PATH - 1)
         name.resize(used < MAX_PATH - 1 ? MAX_PATH - 1 - used : 0);
+    if (name.size() > 255 - 8)
+        name.resize(255 - 8);
     error_ = EEXIST;
     for (unsigned attempt = 0; attempt < 100 && error_ == EEXIST; ++attempt) {
         char suffix[8];
@@ -157,28 +230,46 @@ Temporary::~Temporary() {
     }
 }
 
-int Temporary::replaceTarget() {
-    if (!MoveFileExA(path_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
-        return errnoFor(GetLastError());
-    path_.clear();
-    removeNothingOnInterrupt();
-    return 0;
+int Temporary::moveOverTarget() {
+    return MoveFileExA(path_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)
+               ? 0
+               : errnoFor(GetLastError());
 }
 #else
-Status status(const std::string& path) {
+namespace {
+Status statusOf(const struct stat& info) {
     Status s;
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        s.error = errno;
-        return s;
-    }
     if (S_ISREG(info.st_mode)) {
         s.kind = Kind::Regular;
         s.mode = info.st_mode & 07777;
+        s.owner = info.st_uid;
+        s.group = info.st_gid;
+        s.links = info.st_nlink;
     } else {
         s.kind = S_ISDIR(info.st_mode) ? Kind::Directory : Kind::Other;
     }
     return s;
+}
+} // namespace
+
+Status status(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        Status s;
+        s.error = errno;
+        return s;
+    }
+    return statusOf(info);
+}
+
+Status status(std::FILE* stream) {
+    struct stat info;
+    if (fstat(fileno(stream), &info) != 0) {
+        Status s;
+        s.error = errno;
+        return s;
+    }
+    return statusOf(info);
 }
 
 std::string followLinks(const std::string& path) {
@@ -212,7 +303,8 @@ std::string identity(const std::string& path) {
     return path;
 }
 
-Temporary::Temporary(const std::string& target, const Status& existing) : target_(target) {
+Temporary::Temporary(const std::string& target, const Status& existing)
+    : target_(target), targetLinks_(existing.links) {
     // ".NAME.XXXXXX" must be a name the file system takes.
     std::string name = fileNameOf(target);
     if (name.size() > NAME_MAX - 8)
@@ -227,12 +319,19 @@ Temporary::Temporary(const std::string& target, const Status& existing) : target
     }
     path_ = chosen.data();
     removeOnInterrupt(path_);
-    // mkstemp makes the file private; it gets the permissions of the file
-    // it replaces, as a file rewritten in place would keep them, or those
-    // of any new file.
+    // mkstemp makes the file private and the user's; it gets the
+    // permissions, owner and group of the file it replaces, as a file
+    // rewritten in place would keep them, or those of any new file.
     mode_t mode = 0;
     if (existing.kind == Kind::Regular) {
         mode = static_cast<mode_t>(existing.mode);
+        // Only root may give a file away; a file that cannot keep its owner
+        // and group does not keep its set-user-ID and set-group-ID bits.
+        const bool same = existing.owner == static_cast<long long>(geteuid()) &&
+                          existing.group == static_cast<long long>(getegid());
+        if (!same && fchown(fd, static_cast<uid_t>(existing.owner),
+                            static_cast<gid_t>(existing.group)) != 0)
+            mode &= ~mode_t(S_ISUID | S_ISGID);
     } else {
         const mode_t mask = umask(0);
         umask(mask);
@@ -249,12 +348,8 @@ Temporary::~Temporary() {
     }
 }
 
-int Temporary::replaceTarget() {
-    if (rename(path_.c_str(), target_.c_str()) != 0)
-        return errno;
-    path_.clear();
-    removeNothingOnInterrupt();
-    return 0;
+int Temporary::moveOverTarget() {
+    return rename(path_.c_str(), target_.c_str()) == 0 ? 0 : errno;
 }
 #endif
 

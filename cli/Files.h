@@ -5,6 +5,7 @@
 #ifndef MARLOCK_CLI_FILES_H
 #define MARLOCK_CLI_FILES_H
 
+#include <cstdio>
 #include <string>
 
 namespace cli {
@@ -19,12 +20,17 @@ enum class Kind {
 
 struct Status {
     Kind kind = Kind::Missing;
-    int error = 0;     // why a Missing path could not be looked at (ENOENT: absent)
-    unsigned mode = 0; // the permission bits of a regular file, where the system has them
+    int error = 0;       // why a Missing path could not be looked at (ENOENT: absent)
+    unsigned mode = 0;   // the permission bits of a regular file, where the system has them
+    long long owner = -1; // its owner and group, where the system has them
+    long long group = -1;
+    unsigned long links = 1; // the names it has in the file system
 };
 
 // What `path` names, through symbolic links.
 Status status(const std::string& path);
+// What a standard stream is open to; Missing, with EBADF, when it is closed.
+Status status(std::FILE* stream);
 
 // The file that `path` names through symbolic links: the path the last link
 // points at, which need not exist yet. Any other path is returned as it is.
@@ -43,9 +49,9 @@ std::string identity(const std::string& path);
 // A new, empty file beside `target`, in which an output is made before it
 // replaces `target` in one step. Its name is hidden and made from the
 // target's, shortened where the system would refuse a longer one. It gets
-// the permissions of the file it replaces, or those of a new file. While it
-// exists, an interruption of the process removes it; it is removed when
-// this object goes, unless it has replaced the target.
+// the permissions, owner and group of the file it replaces, or those of a
+// new file. While it exists, an interruption of the process removes it; it
+// is removed when this object goes, unless it has replaced the target.
 class Temporary {
 public:
     Temporary(const std::string& target, const Status& existing);
@@ -57,11 +63,17 @@ public:
     int error() const { return error_; } // why it could not be made
     const std::string& path() const { return path_; }
 
-    // Moves the file over the target; returns 0, or the system's error.
+    // Moves the file over the target; returns 0, or the system's error. A
+    // target with other names (hard links) is written over in place
+    // instead, so that they all name the new contents, as they did the old.
     int replaceTarget();
 
 private:
+    int moveOverTarget();
+    int writeOverTarget();
+
     std::string target_;
+    unsigned long targetLinks_;
     std::string path_;
     int error_ = 0;
 };

@@ -34,7 +34,11 @@ extern "C" void removeAndEnd(int signal) {
 
 void installHandlers() {
     static const bool installed = [] {
-        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // Every signal that ends a process by default, save those that
+        // report a fault of the program itself (SIGSEGV...), after which
+        // nothing it holds can be trusted.
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+                           SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF}) {
             struct sigaction previous;
             if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
                 continue;

@@ -1,8 +1,10 @@
 // The file to remove when the process is interrupted: an unfinished output
 // must not stay behind when the user presses Ctrl-C. On POSIX systems
-// SIGINT, SIGTERM and SIGHUP remove it and then end the process as the
-// signal would have; on Windows Ctrl-C, Ctrl-Break and closing the console
-// do. A signal that was ignored when the tool started (nohup) stays ignored.
+// SIGINT, SIGTERM, SIGHUP and the other signals that end a process from
+// outside (SIGQUIT, a CPU or file size limit reached, ...) remove it and
+// then end the process as the signal would have; on Windows Ctrl-C,
+// Ctrl-Break and closing the console do. A signal that was ignored when the
+// tool started (nohup) stays ignored.
 #ifndef MARLOCK_CLI_INTERRUPT_H
 #define MARLOCK_CLI_INTERRUPT_H
 

@@ -6,9 +6,11 @@
 
 #if defined(_WIN32)
 #include <io.h>
+#include <windows.h>
 #define isatty _isatty
 #define fileno _fileno
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -21,10 +23,43 @@ bool onTerminal() {
 }
 
 // A terminal that says it is "dumb" knows no escape sequences: lines are
-// cleared by overwriting them with blanks.
+// cleared by overwriting them with blanks. So are those of a Windows
+// console, which may not take them either.
 bool dumbTerminal() {
+#if defined(_WIN32)
+    return true;
+#else
     const char* term = std::getenv("TERM");
     return term && std::strcmp(term, "dumb") == 0;
+#endif
+}
+
+// The columns of the terminal, when it says.
+std::size_t terminalWidth() {
+#if defined(_WIN32)
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
+        return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+#else
+    struct winsize size;
+    if (ioctl(fileno(stderr), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+#endif
+    return 0;
+}
+
+// A progress line longer than the terminal would wrap, and \r would then
+// go back to its last row only: it is cut to fit, each byte taken for a
+// column (no character is wider), and never inside a UTF-8 sequence.
+std::string fitted(std::string line) {
+    const std::size_t width = terminalWidth();
+    if (width < 2 || line.size() < width)
+        return line;
+    std::size_t cut = width - 1;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+        --cut;
+    line.resize(cut);
+    return line;
 }
 
 } // namespace
@@ -63,7 +98,7 @@ void Reporter::progress(const std::string& text) const {
     if (verbosity == Verbosity::Quiet || !onTerminal())
         return;
     endProgress();
-    const std::string shown = printable(text);
+    const std::string shown = fitted(printable(text));
     std::fprintf(stderr, "%s", shown.c_str());
     std::fflush(stderr);
     progressShown_ = shown.size() > 0 ? shown.size() : 1;

@@ -4,6 +4,8 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "Command.h"
@@ -13,6 +15,9 @@
 #endif
 
 #if defined(_WIN32)
+#include <windows.h>
+#include <shellapi.h>
+
 // No shell expands wildcards on Windows: the C run time of mingw-w64 does it
 // for the program when this is set.
 int _dowildcard = -1;
@@ -27,7 +32,7 @@ void addVerbosityFlags(CLI::App& parser, VerbosityFlags& flags) {
 
 int usageError(const std::string& text, const std::string& command) {
     std::cerr << "marlock: " << text << "\nTry 'marlock " << command
-              << " --help' for more information.\n";
+              << (command.empty() ? "" : " ") << "--help' for more information.\n";
     return 2;
 }
 
@@ -38,6 +43,45 @@ constexpr int kUsageError = 2;
 
 std::string usageFailure(const CLI::App*, const CLI::Error& e) {
     return std::string("marlock: ") + e.what() + "\nTry 'marlock --help' for more information.\n";
+}
+
+#if defined(_WIN32)
+// The program gets its arguments in the system's code page. A character
+// that the code page lacks arrives as '?' or as a look-alike ("a" for an
+// alpha): the name would then be another file's, or no file's. Returns the
+// first such argument, as the program got it; empty when there is none.
+std::string argumentOutsideCodePage() {
+    if (GetACP() == CP_UTF8)
+        return {}; // every character has its bytes
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        return {};
+    std::string found;
+    for (int i = 1; i < count && found.empty(); ++i) {
+        BOOL replaced = FALSE;
+        const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], -1, nullptr,
+                                             0, nullptr, &replaced);
+        if (size > 0 && replaced) {
+            found.resize(static_cast<std::size_t>(size));
+            WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], -1, found.data(), size,
+                                nullptr, nullptr);
+            found.resize(static_cast<std::size_t>(size - 1));
+        }
+    }
+    LocalFree(wide);
+    return found;
+}
+#endif
+
+// Help and the version that could not be written (on a full disk) are no
+// success.
+int afterWritingHelp(int status) {
+    if (status == 0 && !(std::cout << std::flush)) {
+        std::cerr << "marlock: standard output: " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    return status == 0 ? 0 : kUsageError;
 }
 } // namespace
 
@@ -56,6 +100,13 @@ int main(int argc, char** argv) {
 
     // "--" ends the options wherever it stands: all that follows it names
     // files, even a name that starts with '-'.
+#if defined(_WIN32)
+    if (const std::string name = argumentOutsideCodePage(); !name.empty())
+        return cli::usageError(cli::printable(name) + ": has characters that code page " +
+                                   std::to_string(GetACP()) +
+                                   " cannot hold; the program would not get the name right",
+                               "");
+#endif
     std::vector<std::string> args(argv + 1, argv + argc);
     std::vector<std::string> afterDashes;
     if (const auto dashes = std::find(args.begin(), args.end(), "--"); dashes != args.end()) {
@@ -73,8 +124,7 @@ int main(int argc, char** argv) {
             app.exit(CLI::ExtrasError(app.remaining_for_passthrough()));
             return kUsageError;
         }
-        const int status = app.exit(e);
-        return status == 0 ? 0 : kUsageError;
+        return afterWritingHelp(app.exit(e));
     }
 
     cli::Reporter report;

@@ -146,6 +146,7 @@ TEST_F(MarlockTool, DumpGoesOnPastABadFileAndSeparatesTheFiles) {
 
 TEST_F(MarlockTool, DumpAndCheckRefuseFilesTheyCannotRead) {
     put("mz", kNotAomf);
+    put("t.aof", goodInput());
     put("empty", {});
     makeDirectory("dir");
     const struct {
@@ -157,6 +158,9 @@ TEST_F(MarlockTool, DumpAndCheckRefuseFilesTheyCannotRead) {
         {"dump dir", "marlock: dir: cannot open: Is a directory\n"},
         {"check dir", "marlock: dir: cannot open: Is a directory\n"},
         {"dump mz", "marlock: mz: neither an AOMF nor an OMF XA file (first byte 0x4D)\n"},
+        // A file of another kind fails as a whole, in one line.
+        {"check mz", "marlock: mz: not an OMF XA file (first byte 0x4D)\n"},
+        {"check t.aof", "marlock: t.aof: not an OMF XA file (first byte 0xC4: an AOMF file)\n"},
         {"dump empty", "marlock: empty: the file is empty\n"},
         {"check empty", "marlock: empty: the file is empty\n"},
         // Standard input is empty here.
@@ -233,6 +237,11 @@ TEST_F(MarlockTool, CheckAcceptsValidFilesSilently) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "");
     }
+    // -v says so, with the number of records.
+    put("t.abs", expectedT());
+    const Outcome verbose = run("check -v t.abs");
+    EXPECT_EQ(verbose.status, 0);
+    EXPECT_EQ(verbose.err, "marlock: t.abs: valid, 6 records\n");
 }
 
 // The converter carries over a scope that its input opens twice and closes

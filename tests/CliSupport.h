@@ -70,14 +70,10 @@ inline std::string asLines(std::string text) {
     return lines;
 }
 
-inline std::string toolPath() {
-    char self[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
-    return (fs::path(std::string(self, length)).parent_path() / MARLOCK_BINARY).string();
-}
-
-inline Outcome marlock(const fs::path& dir, const std::string& args,
-                       const std::string& input = std::string()) {
+// The command line as the system keeps it, in UTF-16: a user may type
+// characters that the 8-bit code page lacks.
+inline Outcome marlockWide(const fs::path& dir, const std::wstring& args,
+                           const std::string& input = std::string()) {
     TempDir capture;
     const std::string out = capture.file("stdout");
     const std::string err = capture.file("stderr");
@@ -89,17 +85,20 @@ inline Outcome marlock(const fs::path& dir, const std::string& args,
     HANDLE in = open(input.empty() ? "NUL" : input, GENERIC_READ, OPEN_EXISTING);
     HANDLE outFile = open(out, GENERIC_WRITE, CREATE_ALWAYS);
     HANDLE errFile = open(err, GENERIC_WRITE, CREATE_ALWAYS);
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in;
     startup.hStdOutput = outFile;
     startup.hStdError = errFile;
-    std::string command = "\"" + toolPath() + "\" " + args;
+    wchar_t self[MAX_PATH];
+    const DWORD selfLength = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const fs::path tool = fs::path(std::wstring(self, selfLength)).parent_path() / MARLOCK_BINARY;
+    std::wstring command = L"\"" + tool.wstring() + L"\" " + args;
     PROCESS_INFORMATION process{};
     Outcome outcome;
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       dir.string().c_str(), &startup, &process)) {
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       dir.wstring().c_str(), &startup, &process)) {
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD status = 0;
         if (GetExitCodeProcess(process.hProcess, &status))
@@ -112,6 +111,16 @@ inline Outcome marlock(const fs::path& dir, const std::string& args,
     outcome.out = asLines(readText(out));
     outcome.err = asLines(readText(err));
     return outcome;
+}
+
+// ARGS in the system's code page, as a build script in a console gives them.
+inline Outcome marlock(const fs::path& dir, const std::string& args,
+                       const std::string& input = std::string()) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, args.data(), static_cast<int>(args.size()),
+                                           nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, args.data(), static_cast<int>(args.size()), wide.data(), length);
+    return marlockWide(dir, wide, input);
 }
 #else
 inline Outcome marlock(const fs::path& dir, const std::string& args,

@@ -11,9 +11,11 @@
 #endif
 
 #include <algorithm>
+#include <csignal>
 #include <utility>
 #if !defined(_WIN32)
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -250,30 +252,51 @@ TEST_F(MarlockTool, WritesADeviceDestinationInPlace) {
 }
 
 // Whatever the spelling, a destination that is the source is refused before
-// anything is written, and the source keeps its bytes.
+// anything is written, and the source keeps its bytes: also when the source
+// is standard input redirected from it, or the records carry another name.
 TEST_F(MarlockTool, NeverWritesOverTheSource) {
     const struct {
         const char* args;
         const char* source;
         const char* destination;
+        const char* input; // standard input, when any
     } cases[] = {
-        {"convert t.aof -o t.aof", "t.aof", "t.aof"},
-        {"convert t.aof -o ./t.aof", "t.aof", "./t.aof"},
-        {"convert t.aof -o link.aof", "t.aof", "link.aof"}, // a second name of the same file
-        {"convert t.abs", "t.abs", "t.abs"}, // the default destination is the source
+        {"convert t.aof -o t.aof", "t.aof", "t.aof", ""},
+        {"convert t.aof -o ./t.aof", "t.aof", "./t.aof", ""},
+        {"convert t.aof -o link.aof", "t.aof", "link.aof", ""}, // a second name of the same file
+        {"convert t.abs", "t.abs", "t.abs", ""}, // the default destination is the source
+        {"convert t.aof -o t.aof --recorded-path x.abs", "t.aof", "t.aof", ""},
+        {"convert - -o t.aof", "standard input", "t.aof", "t.aof"},
+        {"convert - -o t.aof --recorded-path x.abs", "standard input", "t.aof", "t.aof"},
     };
     put("t.aof", goodInput());
     put("t.abs", goodInput());
     fs::create_hard_link(dir_.file("t.aof"), dir_.file("link.aof"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const Outcome r = run(c.args);
+        const Outcome r = run(c.args, *c.input ? dir_.file(c.input) : std::string());
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, std::string("marlock: ") + c.source + ": cannot write destination " +
                              c.destination + ": destination is the source file\n");
-        EXPECT_EQ(contents(c.source), goodInput());
+        EXPECT_EQ(contents("t.aof"), goodInput());
+        EXPECT_EQ(contents("t.abs"), goodInput());
     }
     EXPECT_EQ(listing(), (Names{"t.aof", "t.abs", "link.aof"}));
+}
+
+// A destination with a second name (a hard link) is written in place, so
+// that both names have the new contents, as they had the old; the file's
+// identity is kept.
+TEST_F(MarlockTool, HardLinkedDestinationsAreWrittenInPlace) {
+    put("t.aof", goodInput());
+    put("t.abs", Bytes{1, 2, 3});
+    fs::create_hard_link(dir_.file("t.abs"), dir_.file("other.abs"));
+    const Outcome r = run("convert t.aof");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(contents("t.abs"), expectedT());
+    EXPECT_EQ(contents("other.abs"), expectedT());
+    EXPECT_EQ(fs::hard_link_count(dir_.file("t.abs")), 2u);
+    EXPECT_EQ(listing(), (Names{"t.aof", "t.abs", "other.abs"}));
 }
 
 TEST_F(MarlockTool, KeepPartialKeepsWhatWasWrittenBeforeTheError) {
@@ -509,6 +532,51 @@ TEST_F(MarlockTool, ExpandsItsOwnWildcards) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(listing(), (Names{"a.aof", "b.aof", "a.abs", "b.abs"}));
 }
+
+// A name that the system's code page lacks characters for would reach the
+// tool as another name ("cafe.aof" for "café" with a macron, "?" for an
+// alpha): it is refused, and no other file is converted in its stead.
+TEST_F(MarlockTool, NamesTheCodePageCannotHoldAreRefused) {
+    put("cafe.aof", goodInput());
+    for (const wchar_t* args : {L"convert caf\u0113.aof", L"convert \u03B1.aof",
+                                L"convert cafe.aof -o \u03B1.abs"}) {
+        SCOPED_TRACE(fs::path(args).string());
+        const Outcome r = marlockWide(dir_.path(), args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(": has characters that code page 1252 cannot hold"), std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(listing(), (Names{"cafe.aof"}));
+}
+
+// Names that leave no room in their component for the temporary name's
+// eight characters (".NAME.NNNNNN" would pass 255): the temporary name is
+// shortened. Whole paths stay within 259 characters, so the directory must
+// be short: one at the root of a drive.
+TEST_F(MarlockTool, LongNamesInAShortDirectory) {
+    struct ShortDirectory {
+        fs::path path = fs::temp_directory_path().root_path() /
+                        ("m" + std::to_string(GetCurrentProcessId()));
+        ShortDirectory() { fs::create_directory(path); }
+        ~ShortDirectory() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } dir;
+    support::writeFile((dir.path / "t.aof").string(), goodInput());
+    const std::size_t room = 259 - dir.path.string().size() - 1;
+    ASSERT_GE(room, 249u);
+    for (std::size_t length : {std::size_t(248), room}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".abs";
+        const Outcome r = clitest::marlock(dir.path, "convert t.aof -o " + name);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::exists(dir.path / name));
+        fs::remove(dir.path / name);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
 #else
 // A symbolic link stays a link: the file it points to is replaced, or, where
 // that is no file but a pipe or a device, written in place.
@@ -574,7 +642,8 @@ TEST_F(MarlockTool, InterruptionRemovesTheTemporaryFile) {
     const struct {
         const char* signal;
         const char* status; // as a shell reports an end by signal N: 128 + N
-    } cases[] = {{"INT", "130"}, {"TERM", "143"}, {"HUP", "129"}};
+    } cases[] = {{"INT", "130"},  {"TERM", "143"}, {"HUP", "129"},
+                 {"QUIT", "131"}, {"USR1", "138"}, {"ALRM", "142"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
         const std::string status = scripts.file("status");
@@ -613,6 +682,124 @@ TEST_F(MarlockTool, MessagesClearTheProgressLine) {
     }
 }
 
+// A file size limit reached while the output is written ends the tool by
+// SIGXFSZ, and the unfinished output goes with it.
+TEST_F(MarlockTool, FileSizeLimitRemovesTheTemporaryFile) {
+    put("big.aof", cat({aomf::fileStart(), aomf::moduleStart("m"),
+                        aomf::code(0x1234, 0x00012345, Bytes(4000, 0x55)), aomf::moduleEnd()}));
+    const std::string command = "cd '" + dir_.path().string() + "' && bash -c \"ulimit -f 1; exec '" +
+                                MARLOCK_BINARY "' convert big.aof\" 2>/dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGXFSZ);
+    EXPECT_EQ(listing(), (Names{"big.aof"}));
+}
+
+// Destinations that cannot be looked at or made are reported in the
+// system's words, and nothing is replaced.
+TEST_F(MarlockTool, DestinationsThatCannotBeMade) {
+    put("t.aof", goodInput());
+    fs::create_symlink("loop.abs", dir_.file("loop.abs"));
+    const struct {
+        const char* args;
+        const char* err; // the whole message, or its start
+    } cases[] = {
+        {"convert t.aof -o loop.abs",
+         "marlock: t.aof: cannot write destination loop.abs: Too many levels of symbolic links\n"},
+        {"convert t.aof -o t.aof/t.abs",
+         "marlock: t.aof: cannot write destination t.aof/t.abs: Not a directory\n"},
+        // A directory in which no file may be made, for the superuser too.
+        {"convert t.aof -o /sys/t.abs",
+         "marlock: t.aof: cannot write destination /sys/t.abs: cannot make a file in /sys: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir_.file("loop.abs")));
+    EXPECT_EQ(listing(), (Names{"t.aof", "loop.abs"}));
+}
+
+// A closed standard stream, or standard input that is a directory, is
+// reported before anything is written.
+TEST_F(MarlockTool, StandardStreamsThatCannotBeUsed) {
+    put("t.aof", goodInput());
+    const struct {
+        const char* args; // with redirections
+        const char* err;
+    } cases[] = {
+        {"convert - -o t.abs <&-", "marlock: standard input: cannot open source: Bad file descriptor\n"},
+        {"convert - -o t.abs </", "marlock: standard input: cannot open source: Is a directory\n"},
+        {"convert t.aof -o - >&-",
+         "marlock: t.aof: cannot write standard output: Bad file descriptor\n"},
+    };
+    TempDir capture;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string err = capture.file("err");
+        const int raw = std::system(("cd '" + dir_.path().string() + "' && '" MARLOCK_BINARY "' " +
+                                     c.args + " 2>'" + err + "'")
+                                        .c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 1);
+        EXPECT_EQ(readText(err), c.err);
+    }
+    EXPECT_EQ(listing(), (Names{"t.aof"}));
+}
+
+// The superuser replacing another user's file leaves it that user's, with
+// its set-user-ID bit, as a file written in place would stay.
+TEST_F(MarlockTool, ReplacedFilesKeepTheirOwner) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only the superuser may give a file away";
+    put("t.aof", goodInput());
+    put("t.abs", Bytes{1});
+    ASSERT_EQ(chown(dir_.file("t.abs").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(dir_.file("t.abs").c_str(), 04755), 0);
+    const Outcome r = run("convert t.aof");
+    EXPECT_EQ(r.status, 0) << r.err;
+    struct stat info;
+    ASSERT_EQ(stat(dir_.file("t.abs").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 04755u);
+    EXPECT_EQ(contents("t.abs"), expectedT());
+}
+
+// A progress line wider than the terminal would wrap, and could not be
+// cleared: it is cut to the terminal's width.
+TEST_F(MarlockTool, ProgressLineFitsTheTerminal) {
+    const std::string longName = std::string(100, 'n') + ".aof";
+    put(longName, goodInput());
+    put("bad.aof", kNotAomf);
+    const std::string command = "cd '" + dir_.path().string() +
+                                "' && TERM=xterm script -qec \"stty cols 40; '" MARLOCK_BINARY
+                                "' convert " + longName + " bad.aof\" typescript >/dev/null";
+    std::system(command.c_str());
+    const std::string shown = readText(dir_.file("typescript"));
+    const std::size_t start = shown.find("[1/2] ");
+    ASSERT_NE(start, std::string::npos) << shown;
+    const std::size_t end = shown.find('\r', start);
+    EXPECT_EQ(shown.substr(start, end - start), "[1/2] " + std::string(33, 'n')) << shown;
+}
+
+// Help and the version that cannot be written are failures.
+TEST_F(MarlockTool, HelpThatCannotBeWrittenFails) {
+    for (const char* args : {"--help", "--version", "convert --help"}) {
+        SCOPED_TRACE(args);
+        TempDir capture;
+        const std::string err = capture.file("err");
+        const int raw = std::system(
+            (std::string("'" MARLOCK_BINARY "' ") + args + " >/dev/full 2>'" + err + "'").c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 1);
+        EXPECT_EQ(readText(err), "marlock: standard output: No space left on device\n");
+    }
+}
+
 // A file name with a control character cannot break a message line.
 TEST_F(MarlockTool, FileNamesInMessagesShowControlCharactersEscaped) {
     put("a\nb.aof", kNotAomf);
@@ -639,7 +826,10 @@ TEST_F(MarlockTool, UsageErrorsExitWithStatus2AndTouchNoFile) {
         {"dump", ""},
         {"check", ""},
         {"convert a.aof -o x.abs -d out", ""},
-        {"convert a.aof -d missing", "missing"},
+        {"convert a.aof -d missing", "missing: No such file or directory"},
+        {"convert a.aof -d a.aof", "a.aof: Not a directory"},
+        {"convert a.aof -o \"\"", "--output: an empty name names no file"},
+        {"convert a.aof -d \"\"", "--directory: an empty name names no file"},
     };
     put("a.aof", goodInput());
     put("b.aof", goodInput());
