@@ -295,7 +295,9 @@ TEST_F(MarlockTool, HardLinkedDestinationsAreWrittenInPlace) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(contents("t.abs"), expectedT());
     EXPECT_EQ(contents("other.abs"), expectedT());
+#if !defined(_WIN32) // the C++ library of mingw-w64 counts no links
     EXPECT_EQ(fs::hard_link_count(dir_.file("t.abs")), 2u);
+#endif
     EXPECT_EQ(listing(), (Names{"t.aof", "t.abs", "other.abs"}));
 }
 
