@@ -1,8 +1,15 @@
 # The version record of a Windows file, like Tolvane.exe's: the project's
-# version, U.S. English with the Unicode code page, and the file's name (the
-# target's) in the name fields.
-#   marlock_version_info(TARGET FILE_TYPE)   FILE_TYPE: VFT_APP or VFT_DLL
-function(marlock_version_info target file_type)
+# version, U.S. English with the Unicode code page, the target's name as the
+# internal and product name, its file name, and what it is, as Explorer
+# shows them.
+#   marlock_version_info(TARGET FILE_TYPE DESCRIPTION)
+#   FILE_TYPE: VFT_APP or VFT_DLL
+function(marlock_version_info target file_type description)
+  if(file_type STREQUAL "VFT_DLL")
+    set(file_name ${target}.dll)
+  else()
+    set(file_name ${target}.exe)
+  endif()
   # The text form writes every part but the first with two digits: 2.03.01.03.
   set(version_text ${PROJECT_VERSION_MAJOR})
   foreach(part ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH} ${PROJECT_VERSION_TWEAK})

@@ -19,6 +19,15 @@ const std::uint32_t helpIdTable[] = {
 namespace {
 constexpr int kMaxPathChars = 256;
 
+// How the longest path the dialog holds is counted: paths are 8-bit
+// strings, of the system's code page on Windows (a byte a character) and of
+// UTF-8 elsewhere, where a letter outside ASCII takes two bytes or more.
+#if defined(_WIN32)
+const char kPathLimit[] = "at most 259 characters";
+#else
+const char kPathLimit[] = "at most 259 bytes (a letter outside ASCII takes two or more)";
+#endif
+
 // The help-id table as the help engine receives it.
 std::uintptr_t helpTableAddress() { return reinterpret_cast<std::uintptr_t>(helpIdTable); }
 } // namespace
@@ -110,8 +119,8 @@ void CMainDlg::OnBrowseSource() {
             m_strSource = parts.drive + parts.directory + parts.name + parts.extension;
             m_strDestination = parts.drive + parts.directory + m_strDestName;
         } else {
-            AfxMessageBox("The path " + chosen +
-                              " is too long! Choose a file whose path has at most 259 characters.",
+            AfxMessageBox("The path " + chosen + " is too long! Choose a file whose path has " +
+                              kPathLimit + ".",
                           MB_OK | MB_ICONEXCLAMATION);
         }
     }
@@ -131,8 +140,8 @@ void CMainDlg::OnBrowseDestination() {
         return;
     const CString destination = destinationInFolder(folder, m_strDestName);
     if (destination.IsEmpty()) {
-        AfxMessageBox("The path " + folder +
-                          " is too long! Choose a directory whose path has at most 259 characters.",
+        AfxMessageBox("The path " + folder + " is too long! Choose a directory whose path has " +
+                          kPathLimit + ".",
                       MB_OK | MB_ICONEXCLAMATION);
         return;
     }

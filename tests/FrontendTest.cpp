@@ -13,9 +13,18 @@
 #include "HelpTopics.h"
 #include "MainApp.h"
 #include "MainDlg.h"
+#include "MessageLayout.h"
 #include "PathSplit.h"
 
 namespace {
+
+// The longest path the dialog holds, as its refusals count it: characters
+// of the code page on Windows, bytes of UTF-8 elsewhere.
+#if defined(_WIN32)
+const std::string kPathLimit = "at most 259 characters";
+#else
+const std::string kPathLimit = "at most 259 bytes (a letter outside ASCII takes two or more)";
+#endif
 
 struct Message {
     std::string text;
@@ -194,6 +203,30 @@ TEST(PathSplitTest, CutsEachPartTo255Bytes) {
     EXPECT_EQ(parts.directory.str(), longDir.substr(0, 255));
     EXPECT_EQ(parts.name.str(), std::string(255, 'n'));
     EXPECT_EQ(parts.extension.str(), ".e");
+}
+
+// Message boxes wrap at blanks only: a word longer than the line, a long
+// path above all, is broken after its separators.
+TEST(MessageLayoutTest, BreaksLongWordsOnly) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"File format error!", "File format error!"},
+        {"Can't open /home/user/projects/blink.aof file!",
+         "Can't open /home/\nuser/\nprojects/\nblink.aof file!"},
+        {"C:\\Work\\Boards\\XA-G3\\blink.abs", "C:\\Work\\\nBoards\\\nXA-G3\\\nblink.abs"},
+        {"abcdefghijklmnopqrstuvwxyz", "abcdefghij\nklmnopqrst\nuvwxyz"}, // no separator
+        {"line one\n/aaaa/bbbb/cccc/dddd end", "line one\n/aaaa/\nbbbb/cccc/\ndddd end"},
+        {"/ab/ccccccccccccccc", "/ab/\ncccccccccc\nccccc"},
+        // Never inside a UTF-8 sequence: "\xC3\xA9" is one letter.
+        {"abcdefghi\xC3\xA9xyz", "abcdefghi\n\xC3\xA9xyz"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(breakLongWords(c.text, 10), c.shown);
+    }
 }
 
 TEST(ProgramNamesTest, HelpFileAndApplicationName) {
@@ -390,8 +423,7 @@ TEST_F(MainDlgTest, SourceLongerThanTheDialogHoldsIsRefusedAndChangesNothing) {
         EXPECT_EQ(tk.boxes[IDC_DESTINATION], "E:\\out\\blink.abs");
         ASSERT_EQ(tk.messages.size(), 1u);
         EXPECT_EQ(tk.messages[0].text, "The path " + c.path +
-                                           " is too long! Choose a file whose path has at most "
-                                           "259 characters.");
+                                           " is too long! Choose a file whose path has " + kPathLimit + ".");
         EXPECT_EQ(tk.messages[0].type, MB_OK | MB_ICONEXCLAMATION);
     }
 }
@@ -428,8 +460,8 @@ TEST_F(MainDlgTest, FolderLongerThanTheDialogHoldsIsRefusedAndChangesNothing) {
         EXPECT_EQ(tk.boxes[IDC_DESTINATION], "C:\\work\\blink.abs");
         ASSERT_EQ(tk.messages.size(), 1u);
         EXPECT_EQ(tk.messages[0].text, "The path " + c.folder +
-                                           " is too long! Choose a directory whose path has at "
-                                           "most 259 characters.");
+                                           " is too long! Choose a directory whose path has " +
+                                           kPathLimit + ".");
         EXPECT_EQ(tk.messages[0].type, MB_OK | MB_ICONEXCLAMATION);
     }
     chooseFolder("/tmp/" + std::string(254, 'o')); // 259 characters: taken

@@ -33,6 +33,9 @@
 
 namespace {
 
+// The longest path the dialog holds, counted in bytes of UTF-8 here.
+const std::string kPathLimit = "at most 259 bytes (a letter outside ASCII takes two or more)";
+
 std::string artefacts; // where screenshots go
 std::string program;   // the Tolvane program, for the help book's name
 
@@ -41,6 +44,7 @@ struct Shown {
     std::string caption;
     unsigned type;
     std::string icon; // as the box shows it: "information", "exclamation" or "none"
+    int width = 0;    // of the box on the screen
 };
 
 // --- acting on the screen ----------------------------------------------------
@@ -171,8 +175,11 @@ public:
             // answers it.
             const std::size_t index = shown.size() - 1;
             wxTheApp->CallAfter([this, index, alive = alive_] {
-                if (*alive)
-                    shown[index].icon = iconOfOpenMessageBox();
+                if (!*alive)
+                    return;
+                shown[index].icon = iconOfOpenMessageBox();
+                if (auto* box = shownWindow<wxGenericMessageDialog>())
+                    shown[index].width = box->GetSize().x;
             });
         });
     }
@@ -418,10 +425,69 @@ TEST(TolvaneGuiTest, OverlongPathFromTheFileChooserIsRefused) {
     });
     ASSERT_EQ(session.shown.size(), 1u);
     EXPECT_EQ(session.shown[0].text, "The path " + source +
-                                         " is too long! Choose a file whose path has at most 259 "
-                                         "characters.");
+                                         " is too long! Choose a file whose path has " +
+                                         kPathLimit + ".");
     EXPECT_EQ(session.shown[0].icon, "exclamation");
+    // The path is broken over lines: the box fits the screen.
+    EXPECT_GT(session.shown[0].width, 0);
+    EXPECT_LT(session.shown[0].width, wxGetDisplaySize().x);
     EXPECT_EQ(sourceAfter, "");
+}
+
+// A help book that cannot be read: the Help button gives the program's own
+// message, and nothing of wxWidgets' on top of it; a control's help shows
+// nothing at all.
+TEST(TolvaneGuiTest, UnreadableHelpBookGivesTheProgramsMessageAlone) {
+    support::TempDir dir;
+    support::writeFile(dir.file("Tolvane.HLP"), {'P', 'K', 3, 4, 0, 0, 0});
+    Session session(dir.file("Tolvane"));
+    // wxWidgets shows its error boxes when it is idle, beside the program's.
+    const auto errorBox = [] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const bool shown = !waitGone("Error", 1);
+        if (shown)
+            keysTo("Error", "Return");
+        return shown;
+    };
+    bool errorBoxShown = false;
+    session.run([&] {
+        ASSERT_TRUE(keysTo(kMain, "alt+h"));
+        ASSERT_TRUE(session.waitForMessage(1));
+        errorBoxShown |= errorBox();
+        ASSERT_TRUE(keysTo(kMessage, "Return"));
+        ASSERT_TRUE(keysTo(kMain, "F1"));
+        errorBoxShown |= errorBox();
+        ASSERT_TRUE(keysTo(kMain, "Escape"));
+    });
+    EXPECT_FALSE(errorBoxShown);
+    ASSERT_EQ(session.shown.size(), 1u);
+    EXPECT_EQ(session.shown[0].text, "Failed to launch help.");
+}
+
+// A right click on a path box offers Copy and Select All beside the help.
+TEST(TolvaneGuiTest, PathBoxMenuSelectsAllAndCopies) {
+    Session session(program);
+    const std::string path = "/home/user/work/blink.aof";
+    const auto source = [] { return findDescendant<wxTextCtrl>(shownWindow<wxDialog>()); };
+    long from = -1, to = -1;
+    session.run([&] {
+        ASSERT_FALSE(waitWindow(kMain).empty());
+        onScreen([&] {
+            session.dialog().m_strSource = path.c_str();
+            session.dialog().OnChangeSource();
+        });
+        const wxPoint box = onScreen([&] {
+            return source()->GetScreenPosition() + wxPoint(10, source()->GetSize().y / 2);
+        });
+        // "What's This?", then Copy (nothing is selected) and Select All.
+        shell("xdotool mousemove " + std::to_string(box.x) + " " + std::to_string(box.y) +
+              " click 3; sleep 0.8; xdotool key Up Return; sleep 0.5");
+        onScreen([&] { source()->GetSelection(&from, &to); });
+        ASSERT_TRUE(keysTo(kMain, "Escape"));
+    });
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, static_cast<long>(path.size()));
+    EXPECT_TRUE(session.shown.empty());
 }
 
 } // namespace

@@ -408,13 +408,16 @@ TEST_F(ProgramResources, MainDialogMeasures232By80DialogUnitsUnderTheManifest) {
 struct VersionCase {
     const char* file;
     DWORD fileType;
-    const char* name; // of every name field
+    const char* name; // internal and product name
+    const char* description;
+    const char* originalFilename;
 };
 
 class VersionRecords : public ::testing::TestWithParam<VersionCase> {};
 
 // Version 2.3.1.3, written "2.03.01.03"; U.S. English with the Unicode code
-// page; and the file's own name.
+// page; the file's own name, and for the library and the tool their file
+// names and what they are (the dialog program's name fields carry its name).
 TEST_P(VersionRecords, NameTheFileAndVersion2_3_1_3) {
     const VersionCase& expected = GetParam();
     const std::string path = besideThisProgram(expected.file);
@@ -445,9 +448,9 @@ TEST_P(VersionRecords, NameTheFileAndVersion2_3_1_3) {
     } strings[] = {
         {"FileVersion", "2.03.01.03"},
         {"ProductVersion", "2.03.01.03"},
-        {"FileDescription", expected.name},
+        {"FileDescription", expected.description},
         {"InternalName", expected.name},
-        {"OriginalFilename", expected.name},
+        {"OriginalFilename", expected.originalFilename},
         {"ProductName", expected.name},
     };
     for (const auto& s : strings) {
@@ -460,9 +463,12 @@ TEST_P(VersionRecords, NameTheFileAndVersion2_3_1_3) {
 
 INSTANTIATE_TEST_SUITE_P(
     ShippedFiles, VersionRecords,
-    ::testing::Values(VersionCase{TOLVANE_PROGRAM, VFT_APP, "Tolvane"},
-                      VersionCase{MARLOCK_LIBRARY, VFT_DLL, "Marlock"},
-                      VersionCase{MARLOCK_TOOL, VFT_APP, "marlock"}),
+    ::testing::Values(VersionCase{TOLVANE_PROGRAM, VFT_APP, "Tolvane", "Tolvane", "Tolvane"},
+                      VersionCase{MARLOCK_LIBRARY, VFT_DLL, "Marlock",
+                                  "Converter of AOMF object files to OMF XA files", "Marlock.dll"},
+                      VersionCase{MARLOCK_TOOL, VFT_APP, "marlock",
+                                  "Command-line converter of AOMF object files to OMF XA files",
+                                  "marlock.exe"}),
     [](const auto& info) {
         std::string name = info.param.file;
         name[name.find('.')] = '_';

@@ -54,20 +54,27 @@ target_compile_definitions(tolvane_resource_tests PRIVATE
   MARLOCK_TOOL="$<TARGET_FILE_NAME:marlock>")
 add_dependencies(tolvane_resource_tests Tolvane marlock)
 
+# The Win32 backend on real windows.
+add_executable(tolvane_win32_tests TolvaneWin32Test.cpp)
+target_link_libraries(tolvane_win32_tests PRIVATE tolvane_win32 GTest::gtest_main)
+
 find_program(MARLOCK_OBJDUMP NAMES ${CMAKE_OBJDUMP} objdump)
 if(CMAKE_CROSSCOMPILING_EMULATOR OR NOT CMAKE_CROSSCOMPILING)
-  foreach(suite marlock_tests marlock_cli_tests tolvane_tests tolvane_resource_tests)
+  foreach(suite marlock_tests marlock_cli_tests tolvane_tests tolvane_resource_tests
+          tolvane_win32_tests)
     add_test(NAME ${suite} COMMAND ${suite} --gtest_brief=1)
     set_tests_properties(${suite} PROPERTIES TIMEOUT 900)
   endforeach()
 endif()
-# The resource suite creates the main dialog, for which wine needs an X
-# display: a virtual one. It runs alone, as the wine programs running beside
-# it would share wine's desktop with it, made without a display.
+# The resource suite creates the main dialog, and the backend's suite its
+# windows, for which wine needs an X display: a virtual one. They run alone,
+# as the wine programs running beside them would share wine's desktop with
+# them, made without a display.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
-  set_target_properties(tolvane_resource_tests PROPERTIES CROSSCOMPILING_EMULATOR
+  set_target_properties(tolvane_resource_tests tolvane_win32_tests PROPERTIES
+    CROSSCOMPILING_EMULATOR
     "xvfb-run;-a;-s;-screen 0 1024x768x24 -nolisten tcp;${CMAKE_CROSSCOMPILING_EMULATOR}")
-  set_tests_properties(tolvane_resource_tests PROPERTIES RUN_SERIAL TRUE)
+  set_tests_properties(tolvane_resource_tests tolvane_win32_tests PROPERTIES RUN_SERIAL TRUE)
 endif()
 
 # Marlock.dll exports fConvert alone, and Tolvane.exe imports it from there

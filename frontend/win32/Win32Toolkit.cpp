@@ -3,6 +3,7 @@
 #include "Framework.h"
 #include "HelpTopics.h"
 #include "MainDlg.h"
+#include "MessageLayout.h"
 
 // A dialog window while it runs: passes what the window reports on to the
 // dialog's logic, and remembers whether the logic left a message to the
@@ -113,25 +114,46 @@ void Win32Toolkit::endDialog(CDialog& dialog, int result) {
             win32::endDialog(r->window(), result);
 }
 
-bool Win32Toolkit::chooseFile(const FileOpenRequest& request, CString& path) {
-    std::string chosen;
-    if (!win32::openFileDialog(top(), request.filter.str(), request.defaultExtension.str(),
-                               request.flags, request.title.str(), chosen))
+namespace {
+
+// A chosen path that the program's 8-bit strings cannot hold is refused, as
+// an over-long one is, and the choice counts as cancelled: altered, it
+// would name another file, or none.
+bool taken(win32::Choice choice, const std::string& chosen, const char* what, CString& path) {
+    if (choice == win32::Choice::OutsideCodePage) {
+        const std::string codePage = std::to_string(win32::codePage());
+        AfxMessageBox(CString("The path " + chosen + " has characters that this program cannot hold! " +
+                              "Choose a " + what + " whose path has only characters of code page " +
+                              codePage + "."),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (choice != win32::Choice::Chosen)
         return false;
     path = chosen;
     return true;
+}
+
+} // namespace
+
+bool Win32Toolkit::chooseFile(const FileOpenRequest& request, CString& path) {
+    std::string chosen;
+    const win32::Choice choice =
+        win32::openFileDialog(top(), request.filter.str(), request.defaultExtension.str(),
+                              request.flags, request.title.str(), chosen);
+    return taken(choice, chosen, "file", path);
 }
 
 bool Win32Toolkit::chooseFolder(const FolderRequest& request, CString& path) {
     std::string chosen;
-    if (!win32::browseForFolder(top(), request.title.str(), request.flags, chosen))
-        return false;
-    path = chosen;
-    return true;
+    const win32::Choice choice =
+        win32::browseForFolder(top(), request.title.str(), request.flags, chosen);
+    return taken(choice, chosen, "directory", path);
 }
 
 int Win32Toolkit::messageBox(const CString& text, const CString& caption, unsigned type) {
-    return win32::messageBox(top(), text.str(), caption.str(), type);
+    return win32::messageBox(top(), breakLongWords(text.str(), kMessageColumns), caption.str(),
+                             type);
 }
 
 CString Win32Toolkit::windowText(int controlId) { return win32::windowText(window(controlId)); }
@@ -165,7 +187,7 @@ bool Win32Toolkit::winHelp(const CString& helpFile, unsigned command, std::uintp
             findHelpTopic(helpContextOf(reinterpret_cast<const std::uint32_t*>(data), window));
         if (!topic) // a window without a topic of its own
             return true;
-        if (command == HELP_CONTEXTMENU && !win32::whatsThisMenu(top()))
+        if (command == HELP_CONTEXTMENU && !win32::contextHelpMenu(top(), this->window(window)))
             return true;
         win32::showHelpPopup(this->window(window), topic->title, topic->text);
         return true;

@@ -39,27 +39,81 @@ void centre(HWND dialog) {
 
 void closeHelpPopup();
 
+// What an edit box of a dialog keeps between a change by the user and the
+// program putting its text back: the text the program wrote last, and the
+// selection before the user's latest change.
+struct EditMemory {
+    std::string written;
+    DWORD from = 0;
+    DWORD to = 0;
+};
+
+// The window property that holds an edit box's memory.
+const char kEditMemory[] = "TolvaneEditMemory";
+
+// The messages with which a change by the user begins, before the text
+// changes.
+bool startsAChange(UINT message) {
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_IME_CHAR:
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+    case WM_UNDO:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // An edit control answers a right click with a menu of its own; the dialog's
 // edit boxes pass it on to the dialog instead, whose right click shows help.
+// And they note their selection before each change by the user.
 LRESULT CALLBACK editProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                          DWORD_PTR) {
+                          DWORD_PTR data) {
+    auto* memory = reinterpret_cast<EditMemory*>(data);
     if (message == WM_CONTEXTMENU)
         return SendMessageA(GetParent(edit), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit), lParam);
+    if (startsAChange(message))
+        SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&memory->from),
+                     reinterpret_cast<LPARAM>(&memory->to));
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(edit, editProc, 0);
+        RemovePropA(edit, kEditMemory);
+        delete memory;
+    }
     return DefSubclassProc(edit, message, wParam, lParam);
 }
 
-BOOL CALLBACK passContextMenuOn(HWND control, LPARAM) {
+bool isEdit(HWND control) {
     char kind[8] = "";
     GetClassNameA(control, kind, sizeof kind);
-    if (lstrcmpiA(kind, "Edit") == 0)
-        SetWindowSubclass(control, editProc, 0, 0);
+    return lstrcmpiA(kind, "Edit") == 0;
+}
+
+BOOL CALLBACK passContextMenuOn(HWND control, LPARAM) {
+    if (isEdit(control)) {
+        auto* memory = new EditMemory;
+        SetPropA(control, kEditMemory, memory);
+        SetWindowSubclass(control, editProc, 0, reinterpret_cast<DWORD_PTR>(memory));
+    }
     return TRUE;
 }
+
+EditMemory* memoryOf(HWND edit) { return static_cast<EditMemory*>(GetPropA(edit, kEditMemory)); }
+
+} // namespace
+
+void adoptEditBoxes(Handle window) { EnumChildWindows(hwnd(window), passContextMenuOn, 0); }
+
+namespace {
 
 INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-        EnumChildWindows(dialog, passContextMenuOn, 0);
+        adoptEditBoxes(handle(dialog));
         const bool defaultFocus = eventsOf(dialog)->initDialog(handle(dialog));
         centre(dialog);
         return defaultFocus ? TRUE : FALSE;
@@ -143,8 +197,17 @@ std::string windowText(Handle window) {
     return std::string(text.data(), static_cast<std::size_t>(copied > 0 ? copied : 0));
 }
 
+// When the text is the one the program wrote there last, a change by the
+// user is being undone: the caret and the selection go back to where they
+// were before that change.
 void setWindowText(Handle window, const std::string& text) {
+    EditMemory* memory = memoryOf(hwnd(window));
+    const bool undo = memory && text == memory->written;
     SetWindowTextA(hwnd(window), text.c_str());
+    if (memory)
+        memory->written = text;
+    if (undo)
+        SendMessageA(hwnd(window), EM_SETSEL, memory->from, memory->to);
 }
 
 // The limit binds typing only; the program may still set a longer text.
@@ -157,52 +220,82 @@ void focusAndSelectAll(Handle edit) {
     SendMessageA(hwnd(edit), EM_SETSEL, 0, -1);
 }
 
-bool openFileDialog(Handle owner, const std::string& filter, const std::string& defaultExtension,
-                    unsigned flags, const std::string& title, std::string& path) {
+namespace {
+
+std::wstring fromCodePage(const std::string& text) {
+    const int size = static_cast<int>(text.size());
+    std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, text.data(), size,
+                                                                    nullptr, 0)),
+                      L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
+    return wide;
+}
+
+} // namespace
+
+Choice toCodePage(const wchar_t* path, std::string& narrow) {
+    const bool utf8 = GetACP() == CP_UTF8; // every character has its bytes then
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL replaced = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, flags, path, -1, nullptr, 0, nullptr,
+                                         utf8 ? nullptr : &replaced);
+    std::vector<char> bytes(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(CP_ACP, flags, path, -1, bytes.data(), size, nullptr, nullptr);
+    narrow = bytes.data();
+    return replaced ? Choice::OutsideCodePage : Choice::Chosen;
+}
+
+unsigned codePage() { return GetACP(); }
+
+// The chooser works in UTF-16, as the system does, so that a path that the
+// code page cannot hold is seen and refused rather than altered.
+Choice openFileDialog(Handle owner, const std::string& filter, const std::string& defaultExtension,
+                      unsigned flags, const std::string& title, std::string& path) {
     // "Name|pattern" becomes "Name\0pattern\0", ended by one more NUL.
-    std::string filters = filter;
-    for (char& c : filters)
-        if (c == '|')
-            c = '\0';
-    filters.append(2, '\0');
+    std::wstring filters = fromCodePage(filter);
+    for (wchar_t& c : filters)
+        if (c == L'|')
+            c = L'\0';
+    filters.append(2, L'\0');
+    const std::wstring wideTitle = fromCodePage(title);
+    const std::wstring extension = fromCodePage(defaultExtension);
     // Room for any path the chooser may return, so that one longer than the
     // dialog holds comes back whole to be refused, rather than failing the
     // chooser without a word.
-    std::vector<char> file(32768, '\0');
-    OPENFILENAMEA ofn{};
+    std::vector<wchar_t> file(32768, L'\0');
+    OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = hwnd(owner);
     ofn.lpstrFilter = filters.c_str();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = static_cast<DWORD>(file.size());
-    ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
-    ofn.lpstrDefExt = defaultExtension.empty() ? nullptr : defaultExtension.c_str();
+    ofn.lpstrTitle = title.empty() ? nullptr : wideTitle.c_str();
+    ofn.lpstrDefExt = defaultExtension.empty() ? nullptr : extension.c_str();
     ofn.Flags = flags | OFN_EXPLORER | OFN_ENABLESIZING;
-    if (!GetOpenFileNameA(&ofn))
-        return false;
-    path = file.data();
-    return true;
+    if (!GetOpenFileNameW(&ofn))
+        return Choice::Cancelled;
+    return toCodePage(file.data(), path);
 }
 
-bool browseForFolder(Handle owner, const std::string& title, unsigned flags, std::string& path) {
-    char displayName[MAX_PATH] = ""; // filled in by the browser, not used
-    BROWSEINFOA bi{};
+Choice browseForFolder(Handle owner, const std::string& title, unsigned flags, std::string& path) {
+    wchar_t displayName[MAX_PATH] = L""; // filled in by the browser, not used
+    const std::wstring wideTitle = fromCodePage(title);
+    BROWSEINFOW bi{};
     bi.hwndOwner = hwnd(owner);
     bi.pidlRoot = nullptr; // the desktop
     bi.pszDisplayName = displayName;
-    bi.lpszTitle = title.c_str();
+    bi.lpszTitle = wideTitle.c_str();
     bi.ulFlags = flags;
-    PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&bi);
+    PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&bi);
     if (!item)
-        return false;
-    char folder[MAX_PATH] = "";
-    const bool hasPath = SHGetPathFromIDListA(item, folder) != FALSE;
+        return Choice::Cancelled;
+    wchar_t folder[MAX_PATH] = L"";
+    const bool hasPath = SHGetPathFromIDListW(item, folder) != FALSE;
     CoTaskMemFree(item);
     if (!hasPath)
-        return false;
-    path = folder;
-    return true;
+        return Choice::Cancelled;
+    return toCodePage(folder, path);
 }
 
 int messageBox(Handle owner, const std::string& text, const std::string& caption, unsigned type) {
@@ -426,17 +519,32 @@ void showHelpPopup(Handle control, const std::string& title, const std::string& 
     ShowWindow(helpPopup, SW_SHOWNOACTIVATE);
 }
 
-bool whatsThisMenu(Handle owner) {
+bool contextHelpMenu(Handle owner, Handle control) {
+    enum : UINT { kWhatsThis = 1, kCopy, kSelectAll };
     HMENU menu = CreatePopupMenu();
     if (!menu)
         return false;
-    AppendMenuA(menu, MF_STRING, 1, "&What's This?");
+    AppendMenuA(menu, MF_STRING, kWhatsThis, "&What's This?");
+    HWND edit = control && isEdit(hwnd(control)) ? hwnd(control) : nullptr;
+    if (edit) {
+        DWORD from = 0, to = 0;
+        SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(menu, MF_STRING | (from == to ? MF_GRAYED : 0), kCopy, "&Copy");
+        AppendMenuA(menu, MF_STRING, kSelectAll, "Select &All");
+    }
     POINT at;
     GetCursorPos(&at);
-    const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x,
-                                       at.y, 0, hwnd(owner), nullptr);
+    const UINT chosen = static_cast<UINT>(TrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, hwnd(owner), nullptr));
     DestroyMenu(menu);
-    return chosen == 1;
+    if (chosen == kCopy)
+        SendMessageA(edit, WM_COPY, 0, 0);
+    if (chosen == kSelectAll) {
+        SetFocus(edit);
+        SendMessageA(edit, EM_SETSEL, 0, -1);
+    }
+    return chosen == kWhatsThis;
 }
 
 void closeHelp() {

@@ -53,17 +53,34 @@ bool isIconic(Handle window);
 Handle controlWindow(Handle dialog, int id);
 int controlId(Handle dialog, Handle window);
 
+// The edit boxes among the children of `window` pass a right click on to
+// it, and keep the caret and the selection through a change by the user
+// that setWindowText undoes. Every dialog's edit boxes do.
+void adoptEditBoxes(Handle window);
+
 std::string windowText(Handle window);
 void setWindowText(Handle window, const std::string& text);
 void limitText(Handle edit, int maxChars);
 void focusAndSelectAll(Handle edit);
 
-// GetOpenFileNameA; `filter` uses '|' between its parts. False on cancel.
-bool openFileDialog(Handle owner, const std::string& filter, const std::string& defaultExtension,
-                    unsigned flags, const std::string& title, std::string& path);
-// SHBrowseForFolderA and SHGetPathFromIDListA. False on cancel, or when the
-// chosen item has no file-system path.
-bool browseForFolder(Handle owner, const std::string& title, unsigned flags, std::string& path);
+// What the user did in a chooser. A path with characters that the system's
+// code page lacks comes back with them replaced, for the message that
+// refuses it.
+enum class Choice { Cancelled, Chosen, OutsideCodePage };
+
+// The system's 8-bit code page (1252, say).
+unsigned codePage();
+// `path` in the system's code page: Chosen, or OutsideCodePage when a
+// character of it has no place there and would come out as another ('?',
+// or a look-alike letter), naming another file or none.
+Choice toCodePage(const wchar_t* path, std::string& narrow);
+
+// The file chooser (GetOpenFileName); `filter` uses '|' between its parts.
+Choice openFileDialog(Handle owner, const std::string& filter, const std::string& defaultExtension,
+                      unsigned flags, const std::string& title, std::string& path);
+// The shell's folder browser (SHBrowseForFolder, SHGetPathFromIDList):
+// Cancelled also when the chosen item has no file-system path.
+Choice browseForFolder(Handle owner, const std::string& title, unsigned flags, std::string& path);
 
 int messageBox(Handle owner, const std::string& text, const std::string& caption, unsigned type);
 
@@ -74,9 +91,10 @@ bool showHelpPage(Handle owner, const std::string& helpFile, const std::string& 
 // A control's help: `title` and `text` in a small window below `control`,
 // which closes at the next key or click, as the engine's pop-ups do.
 void showHelpPopup(Handle control, const std::string& title, const std::string& text);
-// The help context menu at the mouse pointer: true when the user takes its
-// one entry, "What's This?".
-bool whatsThisMenu(Handle owner);
+// The help context menu at the mouse pointer: true when the user takes
+// "What's This?". On an edit box it also offers Copy and Select All, which
+// it carries out itself.
+bool contextHelpMenu(Handle owner, Handle control);
 // Closes the engine's windows and a help pop-up.
 void closeHelp();
 

@@ -16,9 +16,11 @@
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
 #include <wx/icon.h>
+#include <wx/log.h>
 #include <wx/iconbndl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/notebook.h>
 #include <wx/generic/msgdlgg.h> // after wx/msgdlg.h, which it builds on
 #include <wx/popupwin.h>
 #include <wx/settings.h>
@@ -29,8 +31,11 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
+#include <gtk/gtk.h>
+
 #include "Framework.h"
 #include "PathSplit.h"
+#include "MessageLayout.h"
 #include "MessagePresenter.h"
 #include "Resource.h"
 #include "Resources.h"
@@ -188,6 +193,12 @@ private:
         // nothing else, as the pop-up takes the keyboard before its dialog.
         if (toolkit_.dismissHelpPopup())
             return;
+        // Keys of another window that this one owns (the help window) come
+        // up here too: they are that window's.
+        if (wxGetTopLevelParent(static_cast<wxWindow*>(e.GetEventObject())) != this) {
+            e.Skip();
+            return;
+        }
         if (e.GetKeyCode() == WXK_ESCAPE && e.GetModifiers() == wxMOD_NONE) {
             logic_.OnCommand(IDCANCEL);
             return;
@@ -237,18 +248,23 @@ private:
 class HelpPopup : public wxPopupTransientWindow {
 public:
     HelpPopup(wxWindow* parent, const wxString& page, HelpPopup*& current)
-        : wxPopupTransientWindow(parent, wxBORDER_SIMPLE), current_(current) {
+        : wxPopupTransientWindow(parent, wxBORDER_NONE), current_(current) {
         current_ = this;
         // As wide as a short paragraph reads well, as high as the topic
-        // needs, up to a limit beyond which it scrolls.
+        // needs, up to a limit beyond which it scrolls; framed by a line of
+        // the window frame's colour, as the theme draws no border here.
         const int width = parent->FromDIP(360);
-        auto* html = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, wxSize(width, 1),
+        const int frame = 1;
+        SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWFRAME));
+        auto* html = new wxHtmlWindow(this, wxID_ANY, wxPoint(frame, frame), wxSize(width, 1),
                                       wxHW_SCROLLBAR_AUTO);
         html->LoadPage(page);
         wxHtmlContainerCell* content = html->GetInternalRepresentation();
         content->Layout(width);
         html->SetSize(width, std::min(content->GetHeight(), parent->FromDIP(400)));
-        SetClientSize(html->GetSize());
+        SetClientSize(html->GetSize() + wxSize(2 * frame, 2 * frame));
+        // A click on the pop-up closes it too, as a key does.
+        html->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { CallAfter([this] { close(); }); });
     }
     ~HelpPopup() override {
         if (current_ == this)
@@ -284,13 +300,29 @@ template <class T> T* findDescendant(wxWindow* window) {
 }
 } // namespace
 
+// A window shown while a modal dialog runs is made modal too by wxWidgets,
+// which gives it a grab in the group of windows of that dialog: the dialog
+// beneath could then not be used until it closes. Without the grab, in a
+// group of its own, it takes input beside the modal dialogs, as they do
+// beside it.
+void useAlongsideModalDialogs(wxTopLevelWindow* window) {
+    GtkWindow* gtkWindow = GTK_WINDOW(window->GetHandle());
+    gtk_grab_remove(GTK_WIDGET(gtkWindow));
+    if (gtk_window_has_group(gtkWindow) &&
+        gtk_window_get_group(gtkWindow) != gtk_window_get_group(nullptr))
+        return;
+    GtkWindowGroup* group = gtk_window_group_new();
+    gtk_window_group_add_window(group, gtkWindow);
+    g_object_unref(group); // the window holds it
+}
+
 // The help book's window, titled with the program's name, wide enough for
 // the titles of its contents, and with every topic of the contents in view.
+// It is no modal window: the user reads it while using the dialogs.
 class HelpController : public wxHtmlHelpController {
 public:
     HelpController(wxWindow* parent, const wxString& title)
-        : wxHtmlHelpController(wxHF_DEFAULT_STYLE | wxHF_DIALOG | wxHF_MODAL, parent),
-          title_(title) {}
+        : wxHtmlHelpController(wxHF_DEFAULT_STYLE | wxHF_DIALOG, parent), title_(title) {}
 
 protected:
     wxHtmlHelpDialog* CreateHelpDialog(wxHtmlHelpData* data) override {
@@ -300,7 +332,44 @@ protected:
         dialog->GetHelpWindow()->GetSplitterWindow()->SetSashPosition(dialog->FromDIP(340));
         if (auto* contents = findDescendant<wxTreeCtrl>(dialog))
             contents->ExpandAll();
+        dialog->Layout();
+        // Until it is first shown, the pages of the contents, index and search
+        // have a size of nothing, and GTK complains about the lists on them
+        // that do not fit: they get the notebook's size to start with.
+        if (auto* book = findDescendant<wxNotebook>(dialog))
+            for (std::size_t i = 0; i < book->GetPageCount(); ++i) {
+                book->GetPage(i)->SetSize(book->GetClientSize());
+                book->GetPage(i)->Layout();
+            }
+        // Closed, by its Close button too, it goes: a hidden dialog would
+        // stay behind.
+        dialog->Bind(wxEVT_CLOSE_WINDOW, [this, dialog](wxCloseEvent& e) {
+            OnCloseFrame(e);
+            dialog->Destroy();
+        });
+        dialog->Bind(wxEVT_BUTTON, [dialog](wxCommandEvent&) { dialog->Close(); }, wxID_OK);
+        // Escape closes it, as it closes every dialog.
+        dialog->Bind(wxEVT_CHAR_HOOK, [dialog](wxKeyEvent& e) {
+            if (e.GetKeyCode() == WXK_ESCAPE && e.GetModifiers() == wxMOD_NONE)
+                dialog->Close();
+            else
+                e.Skip();
+        });
         return dialog;
+    }
+
+public:
+    // The topic in the help window, which wxWidgets shows by itself only
+    // as a modal dialog.
+    bool show(int context) {
+        if (!Display(context))
+            return false;
+        if (auto* dialog = wxDynamicCast(FindTopLevelWindow(), wxHtmlHelpDialog)) {
+            dialog->Show();
+            useAlongsideModalDialogs(dialog);
+            dialog->Raise();
+        }
+        return true;
     }
 
 private:
@@ -415,7 +484,8 @@ int WxToolkit::messageBox(const CString& text, const CString& caption, unsigned 
     // GTK's own message dialog no longer shows an icon for its kind of
     // message; the generic one shows the theme's icon for it, so that
     // success and failure look different.
-    wxGenericMessageDialog dialog(owner(), toWx(text), toWx(caption), messageStyle(type));
+    wxGenericMessageDialog dialog(owner(), toWx(breakLongWords(text.str(), kMessageColumns)),
+                                  toWx(caption), messageStyle(type));
     return resultId(dialog.ShowModal());
 }
 
@@ -468,6 +538,35 @@ bool WxToolkit::openHelpBook(const CString& helpFile) {
     return true;
 }
 
+// The help context menu: true when the user takes "What's This?". On an
+// edit box it also offers Copy and Select All, as the box's own menu would.
+bool WxToolkit::contextHelpMenu(wxWindow* control) {
+    enum { kWhatsThis = 1, kCopy, kSelectAll };
+    if (!owner())
+        return false;
+    wxMenu menu;
+    menu.Append(kWhatsThis, "&What's This?");
+    auto* edit = dynamic_cast<wxTextCtrl*>(control);
+    if (edit) {
+        menu.AppendSeparator();
+        menu.Append(kCopy, "&Copy")->Enable(edit->CanCopy());
+        menu.Append(kSelectAll, "Select &All");
+    }
+    switch (owner()->GetPopupMenuSelectionFromUser(menu)) {
+    case kWhatsThis:
+        return true;
+    case kCopy:
+        edit->Copy();
+        return false;
+    case kSelectAll:
+        edit->SetFocus();
+        edit->SelectAll();
+        return false;
+    default:
+        return false;
+    }
+}
+
 void WxToolkit::showHelpPopup(int context, wxWindow* near) {
     const wxString page = help_->GetHelpData()->FindPageById(context);
     if (page.empty() || !owner())
@@ -483,6 +582,9 @@ void WxToolkit::showHelpPopup(int context, wxWindow* near) {
 
 bool WxToolkit::winHelp(const CString& helpFile, unsigned command, std::uintptr_t data,
                         int window) {
+    // A help file that cannot be read fails the request, which its caller
+    // answers; wxWidgets' own error boxes would come on top.
+    wxLogNull noErrorBoxes;
     switch (command) {
     case HELP_QUIT:
         dismissHelpPopup();
@@ -494,7 +596,7 @@ bool WxToolkit::winHelp(const CString& helpFile, unsigned command, std::uintptr_
     case HELP_CONTEXT:
         if (!openHelpBook(helpFile))
             return false;
-        return help_->Display(static_cast<int>(data));
+        return help_->show(static_cast<int>(data));
     case HELP_WM_HELP:
     case HELP_CONTEXTMENU: {
         const std::uint32_t context = helpContextOf(reinterpret_cast<const std::uint32_t*>(data), window);
@@ -502,12 +604,8 @@ bool WxToolkit::winHelp(const CString& helpFile, unsigned command, std::uintptr_
             return true;
         if (!openHelpBook(helpFile))
             return false;
-        if (command == HELP_CONTEXTMENU) {
-            wxMenu menu;
-            menu.Append(1, "&What's This?");
-            if (!owner() || owner()->GetPopupMenuSelectionFromUser(menu) != 1)
-                return true;
-        }
+        if (command == HELP_CONTEXTMENU && !contextHelpMenu(control(window)))
+            return true;
         showHelpPopup(static_cast<int>(context), control(window));
         return true;
     }

@@ -67,6 +67,7 @@ private:
     wxWindow* control(int controlId) const;
     bool openHelpBook(const CString& helpFile);
     void showHelpPopup(int context, wxWindow* near);
+    bool contextHelpMenu(wxWindow* control);
 
     std::vector<TemplateDialog*> running_;
     std::vector<std::unique_ptr<wxIcon>> icons_;
