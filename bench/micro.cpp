@@ -1,17 +1,23 @@
-// Micro benchmarks: the reader and writer primitives, and each record
-// handler through whole conversions of files made of that one record kind.
+// Micro benchmarks: the reader and writer primitives, the whole-entry fast
+// paths beside the field-by-field ones, the name copies, and each record
+// handler through whole conversions of files made of that one record kind,
+// from a mapped file and through a pipe.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "AomfGenerator.h"
 #include "Conversion.h"
 #include "Converter.h"
+#include "NameBytes.h"
 
 namespace fs = std::filesystem;
 
@@ -89,6 +95,45 @@ BENCHMARK(BM_ReadWordLE);
 BENCHMARK(BM_ReadDwordBE);
 BENCHMARK(BM_ReadName);
 BENCHMARK(BM_SkipBytes);
+
+// A member entry of 9 fixed bytes and a name of 8, field by field (the
+// path where the entry runs past the end of the input) and whole from the
+// window with one bounds check.
+constexpr std::size_t kEntry = 9 + 8;
+void entryByFields(CInputReader& r) {
+    r.skipWord();
+    benchmark::DoNotOptimize(r.readWordLE());
+    benchmark::DoNotOptimize(r.readDwordBE());
+    r.skipBytes(1 + 8);
+}
+void BM_EntryByFields(benchmark::State& state) { readerBenchmark(state, kEntry, entryByFields); }
+void BM_EntryWhole(benchmark::State& state) {
+    readerBenchmark(state, kEntry, [](CInputReader& r) {
+        const std::uint8_t* entry = r.lookAt(kEntry);
+        if (!entry) // across the edge of a window
+            return entryByFields(r);
+        benchmark::DoNotOptimize(entry[2] | entry[3] << 8);
+        benchmark::DoNotOptimize(std::uint32_t{entry[4]} << 24 | std::uint32_t{entry[5]} << 16 |
+                                 std::uint32_t{entry[6]} << 8 | entry[7]);
+        r.advance(kEntry);
+    });
+}
+BENCHMARK(BM_EntryByFields);
+BENCHMARK(BM_EntryWhole);
+
+// The name copies of the whole-entry paths, by the name's length.
+void BM_NameLengthAndCopy(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<std::uint8_t> from(count, 'n'), to(256);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(from.data());
+        const std::size_t length = marlock::lengthBeforeNul(from.data(), count);
+        marlock::copyBytes(to.data(), from.data(), length);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+BENCHMARK(BM_NameLengthAndCopy)->Arg(3)->Arg(6)->Arg(12)->Arg(40)->Arg(255);
 
 // ---- Writer primitives: one nearly full record per iteration ----
 
@@ -186,7 +231,38 @@ void BM_Handler(benchmark::State& state, const std::string& name, Part part) {
     state.SetItemsProcessed(state.iterations() * parts);
 }
 
+// The same through a pipe, which cannot be mapped: the source is read in
+// blocks, and entries that cross a block take the field-by-field path.
+void BM_HandlerPiped(benchmark::State& state, const std::string& name, Part part) {
+    std::int64_t parts = 0;
+    const ScratchFile& file = partFile(name + "-piped", part, parts);
+    const std::int64_t size = static_cast<std::int64_t>(fs::file_size(file.path()));
+    const std::string fifo = file.path() + ".fifo";
+    ::mkfifo(fifo.c_str(), 0600);
+    for (auto _ : state) {
+        std::thread feeder([&] {
+            std::ifstream in(file.path(), std::ios::binary);
+            std::ofstream(fifo, std::ios::binary) << in.rdbuf();
+        });
+        const marlock::ConversionReport report =
+            marlock::convertFile(fifo, "C:\\t.abs", "/dev/null");
+        feeder.join();
+        if (report.error || report.result != 0) {
+            state.SkipWithError("the conversion failed");
+            break;
+        }
+    }
+    std::remove(fifo.c_str());
+    state.SetBytesProcessed(state.iterations() * size);
+    state.SetItemsProcessed(state.iterations() * parts);
+}
+
 using bench::AomfGenerator;
+// Timed by the clock: the feeding thread's copy is part of the work.
+BENCHMARK_CAPTURE(BM_HandlerPiped, code_0x66, "code", &AomfGenerator::codeRecord)->UseRealTime();
+BENCHMARK_CAPTURE(BM_HandlerPiped, members_0x20_and_0x23_or_0x25, "members",
+                  &AomfGenerator::memberListWithUser)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Handler, code_0x66, "code", &AomfGenerator::codeRecord);
 BENCHMARK_CAPTURE(BM_Handler, named_symbols_0x72, "named", &AomfGenerator::namedSymbols);
 BENCHMARK_CAPTURE(BM_Handler, numbered_symbols_0x72, "numbered", &AomfGenerator::numberedSymbols);
