@@ -16,6 +16,6 @@ printf '\xC4\x01\x00\x3B\xC0\x03\x00\x01M\xF0\x66\x0A\x00\x00\x00\x00\x00\x00\x0
 "$work/consumer/consumer" "$work/in.aof" "$work/out.abs"
 test -s "$work/out.abs"
 "$work/prefix/bin/marlock" check "$work/out.abs"
-test -f "$work/prefix/share/man/man1/marlock.1"
+test -f "$work/prefix/share/man/man1/marlock.1.gz"
 test -f "$work/prefix/lib/pkgconfig/marlock.pc"
 echo "install test passed"

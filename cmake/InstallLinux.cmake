@@ -1,0 +1,69 @@
+# What `cmake --install` and the Debian packages put on a Linux system, in
+# two components: runtime (the package marlock) and dev (marlock-dev).
+
+# The tool with its manual page and the library; for programs that call
+# fConvert, the header, a CMake package and a pkg-config file.
+include(CMakePackageConfigHelpers)
+install(TARGETS Marlock MarlockPlatform EXPORT MarlockTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(TARGETS marlock RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(FILES converter/Marlock.h converter/CString.h platform/MessagePresenter.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/marlock COMPONENT dev)
+install(EXPORT MarlockTargets NAMESPACE Marlock::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Marlock COMPONENT dev)
+configure_package_config_file(cmake/MarlockConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/MarlockConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Marlock)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/MarlockConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/MarlockConfig.cmake
+  ${PROJECT_BINARY_DIR}/MarlockConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Marlock COMPONENT dev)
+configure_file(cmake/marlock.pc.in ${PROJECT_BINARY_DIR}/marlock.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/marlock.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+
+# Manual pages and the changelog are installed compressed, as Debian wants
+# them; -n leaves the time out, so that two builds give the same bytes.
+function(marlock_gzip source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND gzip -9 -n -c ${source} > ${output}
+    DEPENDS ${source} VERBATIM)
+endfunction()
+marlock_gzip(${PROJECT_SOURCE_DIR}/cli/marlock.1 ${PROJECT_BINARY_DIR}/marlock.1.gz)
+marlock_gzip(${PROJECT_SOURCE_DIR}/frontend/Tolvane.1 ${PROJECT_BINARY_DIR}/Tolvane.1.gz)
+marlock_gzip(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${PROJECT_BINARY_DIR}/changelog.gz)
+add_custom_target(compressed_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/marlock.1.gz
+  ${PROJECT_BINARY_DIR}/Tolvane.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
+install(FILES ${PROJECT_BINARY_DIR}/marlock.1.gz ${PROJECT_BINARY_DIR}/Tolvane.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+# Each package carries its copyright and changelog.
+install(FILES ${PROJECT_BINARY_DIR}/changelog.gz packaging/debian/copyright
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/marlock COMPONENT runtime)
+install(FILES ${PROJECT_BINARY_DIR}/changelog.gz packaging/debian/copyright
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/marlock-dev COMPONENT dev)
+
+# The dialog program Tolvane: the program with its help book beside it in a
+# folder of its own (the program finds the book by its own name, and a book
+# is no program), called through a link in the programs' folder; a desktop
+# entry with its icon.
+set(MARLOCK_TOLVANE_DIR lib/marlock)
+if(CMAKE_INSTALL_RPATH)
+  file(RELATIVE_PATH libraries_from_tolvane /${MARLOCK_TOLVANE_DIR} /${CMAKE_INSTALL_LIBDIR})
+  set_target_properties(Tolvane PROPERTIES INSTALL_RPATH "$ORIGIN/${libraries_from_tolvane}")
+endif()
+install(TARGETS Tolvane RUNTIME DESTINATION ${MARLOCK_TOLVANE_DIR} COMPONENT runtime)
+install(FILES ${PROJECT_BINARY_DIR}/frontend/Tolvane.HLP
+  DESTINATION ${MARLOCK_TOLVANE_DIR} COMPONENT runtime)
+file(RELATIVE_PATH tolvane_link_target /${CMAKE_INSTALL_BINDIR} /${MARLOCK_TOLVANE_DIR}/Tolvane)
+install(CODE "
+  set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/Tolvane\")
+  message(STATUS \"Installing: \${link} -> ${tolvane_link_target}\")
+  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  file(CREATE_LINK ${tolvane_link_target} \"\${link}\" SYMBOLIC)" COMPONENT runtime)
+install(FILES frontend/resources/tolvane.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT runtime)
+install(FILES frontend/resources/icons/tolvane.png
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps COMPONENT runtime)
