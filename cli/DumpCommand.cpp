@@ -12,58 +12,48 @@
 #include <windows.h>
 #endif
 
+#include "JsonDump.h"
+#include "RecordDecoder.h"
 #include "RecordScanner.h"
 
 namespace cli {
 namespace {
 
-const char* aomfRecordName(std::uint8_t type) {
-    switch (type) {
-    case 0xC4: return "file start";
-    case 0xC0: return "module start";
-    case 0xC8: return "module attribute";
-    case 0xC6: return "module end";
-    case 0x70: return "scope open";
-    case 0x71: return "scope close";
-    case 0x66: return "code";
-    case 0x72: case 0x75: return "symbols";
-    case 0x76: return "type definition";
-    case 0x32: case 0x42: case 0x9A: case 0x9C: return "passed over";
-    default: return "unknown";
-    }
-}
-
-const char* omfRecordName(std::uint8_t type) {
-    switch (type) {
-    case 0xFF: return "file header";
-    case 0x37: return "banner";
-    case 0x04: return "file end";
-    case 0x0A: return "scope";
-    case 0x06: return "code";
-    case 0x12: return "symbols";
-    case 0x20: return "type definition";
-    default: return "unknown";
-    }
-}
-
-const char* scopeKindName(std::uint8_t kind) {
+const char* scopeKindName(std::uint32_t kind) {
     static const char* const names[] = {"module start", "scope open", "scope open \"0\"",
                                         "module end", "scope close", "scope close \"0\""};
     return kind < 6 ? names[kind] : "unknown kind";
 }
 
-// The bytes left in the record, consumed and shown as hex. The count is taken
-// before the bytes, since the order in which call arguments are evaluated is
-// not fixed.
-std::string restAsHex(ByteCursor& c, std::size_t limit = 16) {
-    const std::size_t count = c.left();
-    return hexBytes(c.take(count, "the rest of the record"), count, limit);
+const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
+
+// How much of long byte fields a dump shows: all of them with --full.
+struct Limits {
+    std::size_t code = 16;   // code bytes
+    std::size_t fields = 32; // the fields of an OMF XA type definition
+    std::size_t other = 16;  // content and bytes after the fields
+    std::size_t raw = 64;    // a record that does not decode
+
+    static Limits none() {
+        const std::size_t all = static_cast<std::size_t>(-1);
+        return {all, all, all, all};
+    }
+};
+
+std::string hexOf(const std::vector<std::uint8_t>& bytes, std::size_t limit) {
+    return hexBytes(bytes.data(), bytes.size(), limit);
 }
 
-void showCode(ByteCursor& c, std::ostream& out) {
-    const std::size_t count = c.left();
-    out << "    " << count << " code byte" << (count == 1 ? "" : "s") << ": "
-        << hexBytes(c.take(count, "code bytes"), count) << "\n";
+void showCode(const FieldList& f, std::ostream& out, const Limits& limits) {
+    const std::vector<std::uint8_t>& code = f.bytesOf("code");
+    out << "    " << code.size() << " code byte" << plural(code.size()) << ": "
+        << hexOf(code, limits.code) << "\n";
+}
+
+void showAfterFields(const FieldList& f, std::ostream& out, const Limits& limits) {
+    if (const Field* rest = f.find("after_fields"))
+        out << "    " << rest->bytes.size() << " byte" << plural(rest->bytes.size())
+            << " after the fields: " << hexOf(rest->bytes, limits.other) << "\n";
 }
 
 // What the converter remembers between type definition records.
@@ -71,263 +61,187 @@ struct AomfState {
     std::uint32_t storedMembers = 0;
 };
 
-void dumpAomfSymbols(ByteCursor& c, std::ostream& out) {
-    const std::uint8_t kind = c.byte("the kind");
-    out << "    kind " << hex(kind) << "\n";
-    if (kind == 0x00 || kind == 0x01) {
-        while (c.left() > 0) {
-            c.wordLE("an entry");
-            const std::uint16_t space = c.wordLE("an entry's space");
-            const std::uint32_t address = c.dwordBE("an entry's address");
-            const std::uint16_t type = c.wordLE("an entry's type");
-            const std::string symbol = c.name("an entry's name");
-            out << "    space " << hex(space & 0xFF) << "  address " << hex(address, 8)
-                << "  type " << hex(type, 4) << "  name " << cli::quoted(symbol) << "\n";
-        }
-    } else if (kind == 0x03) {
-        c.take(4, "the kind 0x03 header");
-        while (c.left() > 0) {
-            const std::uint16_t number = c.wordLE("an entry's number");
-            const std::uint32_t address = c.dwordBE("an entry's address");
-            out << "    number " << number << "  address " << hex(address, 8) << "\n";
-        }
-    } else {
-        throw ByteCursor::Short("symbol kind " + hex(kind) + " is not converted");
+void showAomfSymbols(const DecodedRecord& d, std::ostream& out) {
+    out << "    kind " << hex(d.fields.numberOf("kind")) << "\n";
+    for (const FieldList& e : d.entries) {
+        if (d.entriesKey == "lines")
+            out << "    number " << e.numberOf("number") << "  address "
+                << hex(e.numberOf("address"), 8) << "\n";
+        else
+            out << "    space " << hex(e.numberOf("space") & 0xFF) << "  address "
+                << hex(e.numberOf("address"), 8) << "  type " << hex(e.numberOf("type"), 4)
+                << "  name " << cli::quoted(e.textOf("name")) << "\n";
     }
 }
 
-void dumpAomfTypeDefinition(ByteCursor& c, std::ostream& out, AomfState& state) {
-    const std::uint8_t kind = c.byte("the kind");
+void showAomfTypeDefinition(const DecodedRecord& d, std::ostream& out, AomfState& state) {
+    const FieldList& f = d.fields;
+    const std::uint32_t kind = f.numberOf("kind");
     out << "    kind " << hex(kind);
     switch (kind) {
     case 0x20: {
-        const std::uint16_t count = c.wordLE("the member count");
-        out << " (member list): stores " << count << " member" << (count == 1 ? "" : "s")
+        const std::uint32_t count = f.numberOf("count");
+        out << " (member list): stores " << count << " member" << plural(count)
             << " for the next kind 0x23 or 0x25\n";
-        for (std::uint32_t i = 0; i < count; ++i) {
-            c.wordLE("a member");
-            const std::uint16_t type = c.wordLE("a member's type");
-            const std::uint32_t value = c.dwordBE("a member's value");
-            const std::string member = c.name("a member's name");
-            out << "      type " << hex(type, 4) << "  value " << hex(value, 8) << "  name "
-                << cli::quoted(member) << "\n";
-        }
+        for (const FieldList& e : d.entries)
+            out << "      type " << hex(e.numberOf("type"), 4) << "  value "
+                << hex(e.numberOf("value"), 8) << "  name " << cli::quoted(e.textOf("name"))
+                << "\n";
         state.storedMembers = count;
         return;
     }
-    case 0x21: {
-        const std::uint16_t space = c.wordLE("the space");
-        const std::uint16_t type = c.wordLE("the type");
-        const std::uint8_t size = c.byte("the size byte");
-        out << "  space " << hex(space & 0xFF) << "  type " << hex(type, 4) << "  byte "
-            << hex(size) << "\n";
+    case 0x21:
+        out << "  space " << hex(f.numberOf("space") & 0xFF) << "  type "
+            << hex(f.numberOf("type"), 4) << "  byte " << hex(f.numberOf("size")) << "\n";
         return;
-    }
-    case 0x22: {
-        const std::uint8_t count = c.byte("the value count");
-        c.byte("the value count");
-        const std::uint16_t element = c.wordLE("the element type");
-        out << "  element type " << hex(element, 4) << "  " << unsigned(count) << " value"
-            << (count == 1 ? "" : "s") << ":";
-        for (unsigned i = 0; i < count; ++i)
-            out << " " << hex(c.dwordBE("the values"), 8);
+    case 0x22:
+        out << "  element type " << hex(f.numberOf("element_type"), 4) << "  "
+            << d.entries.size() << " value" << plural(d.entries.size()) << ":";
+        for (const FieldList& e : d.entries)
+            out << " " << hex(e.numberOf("value"), 8);
         out << "\n";
         return;
-    }
     case 0x23: {
-        const std::uint16_t leading = c.wordLE("the leading type");
-        const std::uint16_t list = c.wordLE("the list code");
-        out << "  leading type " << hex(leading, 4) << "  list code " << list << "  uses "
-            << state.storedMembers << " stored member" << (state.storedMembers == 1 ? "" : "s")
+        const std::uint32_t list = f.numberOf("list_code");
+        out << "  leading type " << hex(f.numberOf("leading_type"), 4) << "  list code " << list
+            << "  uses " << state.storedMembers << " stored member" << plural(state.storedMembers)
             << (list == 11 ? " (not written: list code 11)" : "") << "\n";
         state.storedMembers = 0;
         return;
     }
-    case 0x25: {
-        const std::uint32_t value = c.dwordBE("the value");
-        c.wordLE("the value");
-        const std::string typeName = c.name("the name");
-        out << "  value " << hex(value, 8) << "  name " << cli::quoted(typeName) << "  uses "
-            << state.storedMembers << " stored member" << (state.storedMembers == 1 ? "" : "s")
-            << "\n";
+    case 0x25:
+        out << "  value " << hex(f.numberOf("value"), 8) << "  name "
+            << cli::quoted(f.textOf("name")) << "  uses " << state.storedMembers
+            << " stored member" << plural(state.storedMembers) << "\n";
         state.storedMembers = 0;
         return;
-    }
     case 0x26: {
-        const std::uint16_t type = c.wordLE("the type");
-        const std::uint8_t first = c.byte("the parameters");
-        const std::uint8_t second = c.byte("the parameters");
-        out << "  type " << hex(type, 4) << "  parameters " << hex(first) << " " << hex(second)
-            << "\n";
+        const std::vector<std::uint8_t>& parameters = f.bytesOf("parameters");
+        out << "  type " << hex(f.numberOf("type"), 4) << "  parameters " << hex(parameters[0])
+            << " " << hex(parameters[1]) << "\n";
         return;
     }
-    default:
-        out << "\n";
-        throw ByteCursor::Short("type definition kind " + hex(kind) + " is not converted");
     }
 }
 
-void dumpAomfContent(const FramedRecord& r, ByteCursor& c, std::ostream& out, AomfState& state) {
-    switch (r.type) {
+void showAomfContent(const DecodedRecord& d, std::ostream& out, AomfState& state,
+                     const Limits& limits) {
+    const FieldList& f = d.fields;
+    switch (d.type) {
     case 0xC0:
-        out << "    module " << cli::quoted(c.name("the module name")) << "\n";
+        out << "    module " << cli::quoted(f.textOf("module")) << "\n";
         break;
     case 0xC8: {
-        const std::uint8_t first = c.byte("the first content byte");
-        out << "    first content byte " << hex(first) << ": attribute " << (first == '0' ? 1 : 2)
-            << "\n";
+        const std::uint32_t first = f.numberOf("first_content_byte");
+        out << "    first content byte " << hex(first) << ": attribute "
+            << (first == '0' ? 1 : 2) << "\n";
         break;
     }
     case 0x70:
-        c.take(10, "the bytes before the name");
-        out << "    scope " << cli::quoted(c.name("the scope name")) << "\n";
+        out << "    scope " << cli::quoted(f.textOf("scope")) << "\n";
         break;
-    case 0x66: {
-        const std::uint16_t first = c.wordLE("the first word");
-        c.wordLE("the ignored word");
-        const std::uint32_t address = c.dwordBE("the address");
-        out << "    first word " << hex(first, 4) << "  address " << hex(address, 8) << "\n";
-        showCode(c, out);
+    case 0x66:
+        out << "    first word " << hex(f.numberOf("first_word"), 4) << "  address "
+            << hex(f.numberOf("address"), 8) << "\n";
+        showCode(f, out, limits);
         break;
-    }
     case 0x72:
     case 0x75:
-        dumpAomfSymbols(c, out);
+        showAomfSymbols(d, out);
         break;
     case 0x76:
-        dumpAomfTypeDefinition(c, out, state);
+        showAomfTypeDefinition(d, out, state);
         break;
     default:
-        if (c.left() > 0)
-            out << "    content: " << restAsHex(c) << "\n";
+        if (const Field* content = f.find("content"))
+            out << "    content: " << hexOf(content->bytes, limits.other) << "\n";
         return;
     }
-    if (c.left() > 0)
-        out << "    " << c.left() << " byte" << (c.left() == 1 ? "" : "s")
-            << " after the fields: " << restAsHex(c) << "\n";
+    showAfterFields(f, out, limits);
 }
 
-void dumpOmfTypeDefinition(ByteCursor& c, std::ostream& out) {
-    const std::uint8_t inner = c.byte("the inner length");
-    const std::uint8_t opening = c.byte("the opening byte");
-    const std::uint16_t own = c.wordLE("the own type index");
-    out << "    inner length " << unsigned(inner) << "  opening " << hex(opening)
-        << "  own index " << hex(own, 4) << "\n";
-    if (c.left() > 0)
-        out << "    fields: " << restAsHex(c, 32) << "\n";
-}
-
-void dumpOmfSymbols(ByteCursor& c, std::ostream& out) {
-    const std::uint8_t kind = c.byte("the kind");
-    const std::uint8_t layout = c.byte("the layout byte");
-    out << "    kind " << hex(kind) << "  layout " << hex(layout) << "\n";
-    while (c.left() > 0) {
-        c.wordLE("an entry");
-        if (layout == 0x0A) {
-            const std::uint32_t address = c.dwordBE("an entry's address");
-            const std::uint32_t number = c.dwordLE("an entry's number");
-            out << "    address " << hex(address, 8) << "  number " << number << "\n";
-        } else {
-            const std::uint8_t space = c.byte("an entry's space");
-            const std::uint32_t address = c.dwordBE("an entry's address");
-            const std::uint16_t index = c.wordLE("an entry's type index");
-            const std::string symbol = c.name("an entry's name");
-            out << "    space " << hex(space) << "  address " << hex(address, 8)
-                << "  type index " << hex(index, 4) << "  name " << cli::quoted(symbol) << "\n";
-        }
+void showOmfSymbols(const DecodedRecord& d, std::ostream& out) {
+    out << "    kind " << hex(d.fields.numberOf("kind")) << "  layout "
+        << hex(d.fields.numberOf("layout")) << "\n";
+    for (const FieldList& e : d.entries) {
+        if (d.entriesKey == "lines")
+            out << "    address " << hex(e.numberOf("address"), 8) << "  number "
+                << e.numberOf("number") << "\n";
+        else
+            out << "    space " << hex(e.numberOf("space")) << "  address "
+                << hex(e.numberOf("address"), 8) << "  type index "
+                << hex(e.numberOf("type_index"), 4) << "  name " << cli::quoted(e.textOf("name"))
+                << "\n";
     }
 }
 
-void dumpOmfContent(const FramedRecord& r, ByteCursor& c, std::ostream& out) {
-    switch (r.type) {
+void showOmfContent(const DecodedRecord& d, std::ostream& out, const Limits& limits) {
+    const FieldList& f = d.fields;
+    switch (d.type) {
     case 0xFF:
-        c.take(2, "the opening bytes");
-        out << "    path " << cli::quoted(c.name("the path")) << "\n";
-        break;
     case 0x04:
-        out << "    path " << cli::quoted(c.name("the path")) << "\n";
+        out << "    path " << cli::quoted(f.textOf("path")) << "\n";
         break;
     case 0x37:
-        c.take(4, "the opening bytes");
-        out << "    banner " << cli::quoted(c.name("the banner")) << "\n";
+        out << "    banner " << cli::quoted(f.textOf("banner")) << "\n";
         break;
     case 0x0A: {
-        c.byte("the opening byte");
-        const std::uint8_t kind = c.byte("the scope kind");
-        const std::uint8_t attribute = c.byte("the attribute");
-        const std::string scope = c.name("the name");
-        out << "    kind " << unsigned(kind) << " (" << scopeKindName(kind) << ")  attribute "
-            << unsigned(attribute) << "  name " << cli::quoted(scope) << "\n";
+        const std::uint32_t kind = f.numberOf("kind");
+        out << "    kind " << kind << " (" << scopeKindName(kind) << ")  attribute "
+            << f.numberOf("attribute") << "  name " << cli::quoted(f.textOf("name")) << "\n";
         break;
     }
-    case 0x06: {
-        c.byte("the opening byte");
-        const std::uint16_t first = c.wordLE("the first word");
-        const std::uint32_t address = c.dwordBE("the address");
-        out << "    first word " << hex(first, 4) << "  address " << hex(address, 8) << "\n";
-        showCode(c, out);
+    case 0x06:
+        out << "    first word " << hex(f.numberOf("first_word"), 4) << "  address "
+            << hex(f.numberOf("address"), 8) << "\n";
+        showCode(f, out, limits);
         break;
-    }
     case 0x12:
-        dumpOmfSymbols(c, out);
+        showOmfSymbols(d, out);
         break;
-    case 0x20:
-        dumpOmfTypeDefinition(c, out);
-        break;
-    default:
+    case 0x20: {
+        out << "    inner length " << f.numberOf("inner_length") << "  opening "
+            << hex(f.numberOf("opening")) << "  own index " << hex(f.numberOf("own_index"), 4)
+            << "\n";
+        const std::vector<std::uint8_t>& fields = f.bytesOf("fields");
+        if (!fields.empty())
+            out << "    fields: " << hexOf(fields, limits.fields) << "\n";
         break;
     }
-    if (c.left() > 0)
-        out << "    " << c.left() << " byte" << (c.left() == 1 ? "" : "s")
-            << " after the fields: " << restAsHex(c) << "\n";
-}
-
-void showRaw(const FramedRecord& r, const std::string& reason, std::ostream& out) {
-    out << "    cannot decode: " << reason << "\n"
-        << "    raw: " << hexBytes(r.body.data(), r.body.size(), 64) << "\n";
-}
-
-// Dumps the records after the first byte has told the format; stops early
-// when standard output fails.
-void dumpRecords(RecordScanner& scanner, bool omf, std::ostream& out) {
-    AomfState state;
-    FramedRecord r;
-    while (out && scanner.next(r)) {
-        out << "offset " << r.offset << "  type " << hex(r.type) << " ("
-            << (omf ? omfRecordName(r.type) : aomfRecordName(r.type)) << ")";
-        if (r.hasLength)
-            out << "  length " << r.length;
-        if (omf && !r.truncated && r.length > 0) {
-            const std::uint8_t stored = r.body.back();
-            const std::uint8_t sum = r.plainSum();
-            out << "  checksum " << hex(stored)
-                << (stored == sum ? " ok" : " wrong (expected " + hex(sum) + ")");
-        }
-        out << "\n";
-        if (r.truncated) {
-            showRaw(r, "the file ends inside the record", out);
-            break;
-        }
-        if (r.length == 0) {
-            showRaw(r, "the record has no checksum byte", out);
-            continue;
-        }
-        ByteCursor c(r.body.data(), r.body.size() - 1);
-        try {
-            if (omf)
-                dumpOmfContent(r, c, out);
-            else
-                dumpAomfContent(r, c, out, state);
-        } catch (const ByteCursor::Short& why) {
-            showRaw(r, why.what(), out);
-        }
     }
+    showAfterFields(f, out, limits);
 }
 
-// Dumps one file after its name and format, with an empty line before them
-// when another file's dump came first. Returns 0, or 1 when the file cannot
-// be read or is in neither format.
-int dumpFile(InputFile& input, bool& dumpedBefore, std::ostream& out, const Reporter& report) {
+// One record as text: a line with its offset, type, length and (OMF XA) its
+// checksum judged, then its fields, or its raw bytes and why they do not
+// decode.
+void showRecord(const DecodedRecord& d, std::ostream& out, AomfState& state,
+                const Limits& limits) {
+    out << "offset " << d.offset << "  type " << hex(d.type) << " (" << d.typeName() << ")";
+    if (d.hasLength)
+        out << "  length " << d.length;
+    if (d.format == Format::Omf && d.hasChecksum)
+        out << "  checksum " << hex(d.checksum)
+            << (d.checksumRight() ? " ok" : " wrong (expected " + hex(d.expectedChecksum) + ")");
+    out << "\n";
+    if (!d.decoded) {
+        out << "    cannot decode: " << d.reason << "\n"
+            << "    raw: " << hexOf(d.raw, limits.raw) << "\n";
+        return;
+    }
+    if (d.format == Format::Omf)
+        showOmfContent(d, out, limits);
+    else
+        showAomfContent(d, out, state, limits);
+}
+
+// Dumps one file: as text after a line with its name and format, with an
+// empty line before them when another file's dump came first; or as JSON
+// Lines, each object naming the file when there are several. Returns 0, or
+// 1 when the file cannot be read or is in neither format. Stops early when
+// standard output fails.
+int dumpFile(InputFile& input, const DumpOptions& options, bool& dumpedBefore, std::ostream& out,
+             const Reporter& report) {
     if (!input.isOpen()) {
         report.error(input.name(), input.openFailure());
         return 1;
@@ -342,12 +256,26 @@ int dumpFile(InputFile& input, bool& dumpedBefore, std::ostream& out, const Repo
                                          hex(std::uint32_t(first)) + ")");
             return 1;
         }
-        const bool omf = first == 0xFF;
-        if (dumpedBefore)
-            out << "\n";
+        const Format format = first == 0xFF ? Format::Omf : Format::Aomf;
+        if (!options.json) {
+            if (dumpedBefore)
+                out << "\n";
+            out << printable(input.name()) << ": " << formatName(format) << "\n";
+        }
         dumpedBefore = true;
-        out << printable(input.name()) << ": " << (omf ? "OMF XA" : "AOMF") << "\n";
-        dumpRecords(scanner, omf, out);
+        const Limits limits = options.full ? Limits::none() : Limits();
+        const std::string* file = options.nameFiles ? &input.name() : nullptr;
+        AomfState state;
+        FramedRecord r;
+        while (out && scanner.next(r)) {
+            const DecodedRecord d = decodeRecord(r, format);
+            if (options.json)
+                out << jsonLine(d, file) << "\n";
+            else
+                showRecord(d, out, state, limits);
+            if (r.truncated)
+                break;
+        }
         return 0;
     } catch (const InputFile::ReadError& why) {
         report.error(input.name(), why.what());
@@ -378,12 +306,14 @@ int outputFailed(const Reporter& report) {
 
 } // namespace
 
-int runDump(const std::vector<std::string>& paths, std::ostream& out, const Reporter& report) {
+int runDump(const std::vector<std::string>& paths, DumpOptions options, std::ostream& out,
+            const Reporter& report) {
     int status = 0;
     bool dumpedBefore = false;
+    options.nameFiles = paths.size() > 1;
     for (const std::string& path : paths) {
         InputFile input(path);
-        status |= dumpFile(input, dumpedBefore, out, report);
+        status |= dumpFile(input, options, dumpedBefore, out, report);
         if (!out.flush())
             return outputFailed(report);
     }
@@ -392,13 +322,20 @@ int runDump(const std::vector<std::string>& paths, std::ostream& out, const Repo
 
 Command addDumpCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
     auto files = std::make_shared<std::vector<std::string>>();
+    auto options = std::make_shared<DumpOptions>();
     CLI::App* parser = marlock.add_subcommand("dump", "Print every record of AOMF or OMF XA files");
     parser->add_option("FILE", *files, "Files to dump; - is standard input");
+    parser->add_flag("--json", options->json,
+                     "One JSON object per record, one per line (JSON Lines), and nothing else");
+    parser->add_flag("--full", options->full,
+                     "Show every code byte and every byte of each field, not the first 16 or 32");
     addVerbosityFlags(*parser, verbosity);
-    return {parser, files, [files](const Reporter& report) {
+    parser->footer("\nThe fields of --json, by record type, are listed in the manual page:\n"
+                   "man marlock.");
+    return {parser, files, [files, options](const Reporter& report) {
                 if (files->empty())
                     return usageError("dump: name at least one file", "dump");
-                return runDump(*files, std::cout, report);
+                return runDump(*files, *options, std::cout, report);
             }};
 }
 

@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
     cli::addVerbosityFlags(app, verbosity);
     const cli::Command commands[] = {cli::addConvertCommand(app, verbosity),
                                      cli::addDumpCommand(app, verbosity),
-                                     cli::addCheckCommand(app, verbosity)};
+                                     cli::addCheckCommand(app, verbosity),
+                                     cli::addDiffCommand(app, verbosity)};
 
     // "--" ends the options wherever it stands: all that follows it names
     // files, even a name that starts with '-'.

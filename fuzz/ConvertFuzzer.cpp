@@ -72,8 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         marlock::convertFile(source.path, kDestination, destination.path);
 
     const fuzzcheck::Bytes input(data, data + size);
-    const std::string fault = fuzzcheck::checkConversion(
-        input, report, destination.read(), kDestination.size(), source.read());
+    const fuzzcheck::Bytes output = destination.read();
+    std::string fault = fuzzcheck::checkConversion(input, report, output, kDestination.size(),
+                                                   source.read());
+    if (fault.empty())
+        fault = fuzzcheck::decodeEveryRecord(input, cli::Format::Aomf);
+    if (fault.empty())
+        fault = fuzzcheck::decodeEveryRecord(output, cli::Format::Omf);
     if (!fault.empty()) {
         std::fprintf(stderr, "conversion check failed: %s\n", fault.c_str());
         std::abort();

@@ -4,7 +4,9 @@
 // command-line tool's record scanner, so a fault shared by both cannot hide.
 // On top of them, the output of a conversion that returns 0 must pass the
 // rules of `marlock check` (cli/OmfChecker.h) without a problem: what the
-// converter writes, the tool accepts.
+// converter writes, the tool accepts. And the records of any input and
+// output go through the decoder of `marlock dump` and `marlock diff`
+// (decodeEveryRecord).
 //
 // checkConversion returns an empty string when all is well, else what is
 // wrong, in words.
@@ -18,8 +20,11 @@
 #include <vector>
 
 #include "Conversion.h"
+#include "JsonDump.h"
 #include "Marlock.h"
 #include "OmfChecker.h"
+#include "RecordDecoder.h"
+#include "RecordScanner.h"
 
 namespace fuzzcheck {
 
@@ -222,6 +227,24 @@ inline std::string checkConversion(const Bytes& input, const marlock::Conversion
             if (f.isProblem())
                 return "marlock check finds a problem at offset " + std::to_string(f.offset) +
                        ": " + f.text;
+    return "";
+}
+
+// dump and diff decode whatever file they are given: every record of the
+// input and of the output is decoded and written as JSON, which must stay
+// within the record (the sanitizers watch) and come out as one line.
+inline std::string decodeEveryRecord(const Bytes& bytes, cli::Format format) {
+    cli::MemorySource source(bytes.data(), bytes.size());
+    cli::RecordScanner scanner(source);
+    cli::FramedRecord record;
+    while (scanner.next(record)) {
+        const std::string line = cli::jsonLine(cli::decodeRecord(record, format), nullptr);
+        if (line.empty() || line.find('\n') != std::string::npos)
+            return "the JSON of the record at offset " + std::to_string(record.offset) +
+                   " is not one line";
+        if (record.truncated)
+            break;
+    }
     return "";
 }
 

@@ -1,0 +1,338 @@
+#include "RecordDecoder.h"
+
+#include <stdexcept>
+
+namespace cli {
+
+std::string Field::shown() const {
+    switch (kind) {
+    case Kind::Number:
+        return digits > 0 ? hex(number, digits) : std::to_string(number);
+    case Kind::Text:
+        return quoted(text);
+    case Kind::Bytes:
+        return bytes.empty() ? "(none)" : hexBytes(bytes.data(), bytes.size(), bytes.size());
+    }
+    return {};
+}
+
+void FieldList::number(const char* key, std::uint32_t value, int digits) {
+    Field f;
+    f.key = key;
+    f.number = value;
+    f.digits = digits;
+    fields.push_back(std::move(f));
+}
+
+void FieldList::text(const char* key, std::string value) {
+    Field f;
+    f.key = key;
+    f.kind = Field::Kind::Text;
+    f.text = std::move(value);
+    fields.push_back(std::move(f));
+}
+
+void FieldList::bytes(const char* key, const std::uint8_t* from, std::size_t count) {
+    Field f;
+    f.key = key;
+    f.kind = Field::Kind::Bytes;
+    f.bytes.assign(from, from + count);
+    fields.push_back(std::move(f));
+}
+
+const Field* FieldList::find(const std::string& key) const {
+    for (const Field& f : fields)
+        if (f.key == key)
+            return &f;
+    return nullptr;
+}
+
+namespace {
+const Field& needed(const FieldList& list, const char* key) {
+    const Field* f = list.find(key);
+    if (!f)
+        throw std::logic_error(std::string("no field ") + key);
+    return *f;
+}
+} // namespace
+
+std::uint32_t FieldList::numberOf(const char* key) const { return needed(*this, key).number; }
+const std::string& FieldList::textOf(const char* key) const { return needed(*this, key).text; }
+const std::vector<std::uint8_t>& FieldList::bytesOf(const char* key) const {
+    return needed(*this, key).bytes;
+}
+
+const char* formatName(Format format) { return format == Format::Omf ? "OMF XA" : "AOMF"; }
+
+const char* recordTypeName(std::uint8_t type, Format format) {
+    if (format == Format::Aomf) {
+        switch (type) {
+        case 0xC4: return "file start";
+        case 0xC0: return "module start";
+        case 0xC8: return "module attribute";
+        case 0xC6: return "module end";
+        case 0x70: return "scope open";
+        case 0x71: return "scope close";
+        case 0x66: return "code";
+        case 0x72: case 0x75: return "symbols";
+        case 0x76: return "type definition";
+        case 0x32: case 0x42: case 0x9A: case 0x9C: return "passed over";
+        default: return "unknown";
+        }
+    }
+    switch (type) {
+    case 0xFF: return "file header";
+    case 0x37: return "banner";
+    case 0x04: return "file end";
+    case 0x0A: return "scope";
+    case 0x06: return "code";
+    case 0x12: return "symbols";
+    case 0x20: return "type definition";
+    default: return "unknown";
+    }
+}
+
+const char* DecodedRecord::typeName() const { return recordTypeName(type, format); }
+
+namespace {
+
+// Each decoder reads its record's fields in the order of its byte table.
+// A field that runs past the record throws ByteCursor::Short.
+
+void bytesField(FieldList& f, ByteCursor& c, const char* key, std::size_t count) {
+    f.bytes(key, c.take(count, key), count);
+}
+
+void restField(FieldList& f, ByteCursor& c, const char* key) {
+    const std::size_t count = c.left();
+    f.bytes(key, c.take(count, key), count);
+}
+
+// Kind 0x00 and 0x01: per entry ignored(2) space(2) address(4) type(2) name.
+// Kind 0x03: a header of 4 bytes, then per entry number(2) address(4).
+void decodeAomfSymbols(ByteCursor& c, DecodedRecord& d) {
+    const std::uint8_t kind = c.byte("the kind");
+    d.fields.number("kind", kind, 2);
+    if (kind == 0x00 || kind == 0x01) {
+        d.entriesKey = "symbols";
+        while (c.left() > 0) {
+            FieldList e;
+            bytesField(e, c, "reserved", 2);
+            e.number("space", c.wordLE("an entry's space"), 4);
+            e.number("address", c.dwordBE("an entry's address"), 8);
+            e.number("type", c.wordLE("an entry's type"), 4);
+            e.text("name", c.name("an entry's name"));
+            d.entries.push_back(std::move(e));
+        }
+    } else if (kind == 0x03) {
+        bytesField(d.fields, c, "header", 4);
+        d.entriesKey = "lines";
+        while (c.left() > 0) {
+            FieldList e;
+            e.number("number", c.wordLE("an entry's number"));
+            e.number("address", c.dwordBE("an entry's address"), 8);
+            d.entries.push_back(std::move(e));
+        }
+    } else {
+        throw ByteCursor::Short("symbol kind " + hex(kind) + " is not converted");
+    }
+}
+
+void decodeAomfTypeDefinition(ByteCursor& c, DecodedRecord& d) {
+    FieldList& f = d.fields;
+    const std::uint8_t kind = c.byte("the kind");
+    f.number("kind", kind, 2);
+    switch (kind) {
+    case 0x20: { // count(2), per member ignored(2) type(2) value(4) name
+        const std::uint16_t count = c.wordLE("the member count");
+        f.number("count", count);
+        d.entriesKey = "members";
+        for (std::uint32_t i = 0; i < count; ++i) {
+            FieldList e;
+            bytesField(e, c, "reserved", 2);
+            e.number("type", c.wordLE("a member's type"), 4);
+            e.number("value", c.dwordBE("a member's value"), 8);
+            e.text("name", c.name("a member's name"));
+            d.entries.push_back(std::move(e));
+        }
+        return;
+    }
+    case 0x21: // space(2) type(2) size(1)
+        f.number("space", c.wordLE("the space"), 4);
+        f.number("type", c.wordLE("the type"), 4);
+        f.number("size", c.byte("the size byte"), 2);
+        return;
+    case 0x22: { // n(1) ignored(1) element type(2) values(4 each)
+        const std::uint8_t count = c.byte("the value count");
+        f.number("count", count);
+        bytesField(f, c, "reserved", 1);
+        f.number("element_type", c.wordLE("the element type"), 4);
+        d.entriesKey = "values";
+        for (unsigned i = 0; i < count; ++i) {
+            FieldList e;
+            e.number("value", c.dwordBE("the values"), 8);
+            d.entries.push_back(std::move(e));
+        }
+        return;
+    }
+    case 0x23: // leading type(2) list code(2)
+        f.number("leading_type", c.wordLE("the leading type"), 4);
+        f.number("list_code", c.wordLE("the list code"));
+        return;
+    case 0x25: // value(4) ignored(2) name
+        f.number("value", c.dwordBE("the value"), 8);
+        bytesField(f, c, "reserved", 2);
+        f.text("name", c.name("the name"));
+        return;
+    case 0x26: // type(2) parameters(2)
+        f.number("type", c.wordLE("the type"), 4);
+        bytesField(f, c, "parameters", 2);
+        return;
+    default:
+        throw ByteCursor::Short("type definition kind " + hex(kind) + " is not converted");
+    }
+}
+
+void decodeAomf(ByteCursor& c, DecodedRecord& d) {
+    FieldList& f = d.fields;
+    switch (d.type) {
+    case 0xC0:
+        f.text("module", c.name("the module name"));
+        break;
+    case 0xC8:
+        f.number("first_content_byte", c.byte("the first content byte"), 2);
+        break;
+    case 0x70:
+        bytesField(f, c, "reserved", 10);
+        f.text("scope", c.name("the scope name"));
+        break;
+    case 0x66:
+        f.number("first_word", c.wordLE("the first word"), 4);
+        bytesField(f, c, "reserved", 2);
+        f.number("address", c.dwordBE("the address"), 8);
+        restField(f, c, "code");
+        break;
+    case 0x72:
+    case 0x75:
+        decodeAomfSymbols(c, d);
+        break;
+    case 0x76:
+        decodeAomfTypeDefinition(c, d);
+        break;
+    default:
+        if (c.left() > 0)
+            restField(f, c, "content");
+        return;
+    }
+    if (c.left() > 0)
+        restField(f, c, "after_fields");
+}
+
+// Layout 0x0A: per entry ignored(2) address(4) number(4, low byte first).
+// Otherwise per entry ignored(2) space(1) address(4) type index(2) name.
+void decodeOmfSymbols(ByteCursor& c, DecodedRecord& d) {
+    d.fields.number("kind", c.byte("the kind"), 2);
+    const std::uint8_t layout = c.byte("the layout byte");
+    d.fields.number("layout", layout, 2);
+    d.entriesKey = layout == 0x0A ? "lines" : "symbols";
+    while (c.left() > 0) {
+        FieldList e;
+        bytesField(e, c, "reserved", 2);
+        if (layout == 0x0A) {
+            e.number("address", c.dwordBE("an entry's address"), 8);
+            e.number("number", c.dwordLE("an entry's number"));
+        } else {
+            e.number("space", c.byte("an entry's space"), 2);
+            e.number("address", c.dwordBE("an entry's address"), 8);
+            e.number("type_index", c.wordLE("an entry's type index"), 4);
+            e.text("name", c.name("an entry's name"));
+        }
+        d.entries.push_back(std::move(e));
+    }
+}
+
+void decodeOmf(ByteCursor& c, DecodedRecord& d) {
+    FieldList& f = d.fields;
+    switch (d.type) {
+    case 0xFF:
+        bytesField(f, c, "reserved", 2);
+        f.text("path", c.name("the path"));
+        break;
+    case 0x04:
+        f.text("path", c.name("the path"));
+        break;
+    case 0x37:
+        bytesField(f, c, "reserved", 4);
+        f.text("banner", c.name("the banner"));
+        break;
+    case 0x0A:
+        f.number("opening", c.byte("the opening byte"), 2);
+        f.number("kind", c.byte("the scope kind"));
+        f.number("attribute", c.byte("the attribute"));
+        f.text("name", c.name("the name"));
+        break;
+    case 0x06:
+        f.number("opening", c.byte("the opening byte"), 2);
+        f.number("first_word", c.wordLE("the first word"), 4);
+        f.number("address", c.dwordBE("the address"), 8);
+        restField(f, c, "code");
+        break;
+    case 0x12:
+        decodeOmfSymbols(c, d);
+        break;
+    case 0x20:
+        f.number("inner_length", c.byte("the inner length"));
+        f.number("opening", c.byte("the opening byte"), 2);
+        f.number("own_index", c.wordLE("the own type index"), 4);
+        restField(f, c, "fields");
+        break;
+    default:
+        break;
+    }
+    if (c.left() > 0)
+        restField(f, c, "after_fields");
+}
+
+void fail(DecodedRecord& d, const FramedRecord& r, const std::string& reason) {
+    d.decoded = false;
+    d.reason = reason;
+    d.raw = r.body;
+    d.fields = {};
+    d.entriesKey.clear();
+    d.entries.clear();
+}
+
+} // namespace
+
+DecodedRecord decodeRecord(const FramedRecord& r, Format format) {
+    DecodedRecord d;
+    d.format = format;
+    d.offset = r.offset;
+    d.type = r.type;
+    d.hasLength = r.hasLength;
+    d.length = r.length;
+    if (r.truncated) {
+        fail(d, r, "the file ends inside the record");
+        return d;
+    }
+    if (r.length == 0) {
+        fail(d, r, "the record has no checksum byte");
+        return d;
+    }
+    d.hasChecksum = true;
+    d.checksum = r.body.back();
+    d.expectedChecksum = r.plainSum();
+    ByteCursor c(r.body.data(), r.body.size() - 1);
+    try {
+        if (format == Format::Omf)
+            decodeOmf(c, d);
+        else
+            decodeAomf(c, d);
+        d.decoded = true;
+    } catch (const ByteCursor::Short& why) {
+        fail(d, r, why.what());
+    }
+    return d;
+}
+
+} // namespace cli

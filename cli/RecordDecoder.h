@@ -1,0 +1,88 @@
+// The fields of one record of either format, decoded once for every way the
+// tool shows or compares them: dump as text and as JSON Lines, and diff.
+// Every byte of a record that decodes belongs to a field, the bytes the
+// converter passes over included ("reserved"), so that two records with
+// the same fields are the same bytes.
+#ifndef MARLOCK_CLI_RECORD_DECODER_H
+#define MARLOCK_CLI_RECORD_DECODER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "RecordScanner.h"
+
+namespace cli {
+
+enum class Format { Aomf, Omf };
+
+struct Field {
+    enum class Kind { Number, Text, Bytes };
+
+    std::string key;              // its stable name: the JSON key, diff's name
+    Kind kind = Kind::Number;
+    std::uint32_t number = 0;
+    int digits = 0;               // a number shown in hex with this many digits; 0: decimal
+    std::string text;             // a name's characters, as stored
+    std::vector<std::uint8_t> bytes;
+
+    // The value as people read it: 0x0012, 7, "main", or bytes in hex.
+    std::string shown() const;
+    bool operator==(const Field& other) const {
+        return key == other.key && kind == other.kind && number == other.number &&
+               text == other.text && bytes == other.bytes;
+    }
+};
+
+// Fields in the order of the record.
+struct FieldList {
+    std::vector<Field> fields;
+
+    void number(const char* key, std::uint32_t value, int digits = 0);
+    void text(const char* key, std::string value);
+    void bytes(const char* key, const std::uint8_t* from, std::size_t count);
+
+    // The field of that name, or null.
+    const Field* find(const std::string& key) const;
+    // The value of a field that the record's kind always has.
+    std::uint32_t numberOf(const char* key) const;
+    const std::string& textOf(const char* key) const;
+    const std::vector<std::uint8_t>& bytesOf(const char* key) const;
+};
+
+struct DecodedRecord {
+    Format format = Format::Aomf;
+    std::uint64_t offset = 0;
+    std::uint8_t type = 0;
+    bool hasLength = false;
+    std::uint32_t length = 0;
+    // The last byte of a record that has one; OMF XA checksums are judged.
+    bool hasChecksum = false;
+    std::uint8_t checksum = 0;
+    std::uint8_t expectedChecksum = 0; // OMF XA: the plain sum the byte should hold
+
+    // Whether the content decoded. If not, `reason` says why, and `raw`
+    // holds the bytes after the length field.
+    bool decoded = false;
+    std::string reason;
+    std::vector<std::uint8_t> raw;
+
+    FieldList fields;
+    // Records made of a list of like entries (symbols, members, values)
+    // hold them here, under the name `entriesKey`.
+    std::string entriesKey;
+    std::vector<FieldList> entries;
+
+    const char* typeName() const;
+    bool checksumRight() const { return checksum == expectedChecksum; }
+};
+
+DecodedRecord decodeRecord(const FramedRecord& record, Format format);
+
+// The name of a record type: "code", "file header", "passed over", ...
+const char* recordTypeName(std::uint8_t type, Format format);
+const char* formatName(Format format);
+
+} // namespace cli
+
+#endif

@@ -1,0 +1,186 @@
+// Runs the real marlock binary's dump --json and dump --full: the JSON is
+// parsed, and each record's fields are held against the values the record
+// builder was given.
+#include <nlohmann/json.hpp>
+
+#include "CliSupport.h"
+
+namespace {
+
+using namespace clitest;
+using Json = nlohmann::json;
+
+// Each line of standard output parsed as one JSON value.
+std::vector<Json> jsonLines(const std::string& out) {
+    std::vector<Json> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(Json::parse(line)); // throws, failing the test, if not JSON
+    return lines;
+}
+
+struct ExpectedRecord {
+    std::uint64_t offset;
+    unsigned type;
+    const char* name;
+    const char* fields; // the "fields" object, as JSON
+};
+
+void expectRecords(const std::vector<Json>& lines, const std::vector<ExpectedRecord>& expected) {
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(lines[i].dump());
+        EXPECT_EQ(lines[i]["offset"], expected[i].offset);
+        EXPECT_EQ(lines[i]["type"], expected[i].type);
+        EXPECT_EQ(lines[i]["name"], expected[i].name);
+        EXPECT_EQ(lines[i]["fields"], Json::parse(expected[i].fields));
+    }
+}
+
+TEST_F(MarlockTool, JsonDumpGivesEveryFieldOfEveryAomfRecordKind) {
+    put("t.aof",
+        cat({aomf::fileStart(),                                                    // 0
+             aomf::moduleStart("blink"),                                           // 12
+             aomf::moduleAttribute('0'),                                           // 22
+             aomf::scopeOpen("main"),                                              // 28
+             aomf::code(0x1234, 0x00012345, {0xAA, 0xBB}),                         // 47
+             aomf::symbols(0x00, aomf::namedSymbol(0x0E, 0x10, 0x03, "main")),     // 61
+             aomf::symbols(0x03, aomf::numberedBody(aomf::numberedSymbol(7, 0x20)), 0x75), // 81
+             aomf::memberList({aomf::member(0x02, 0x01, "a")}),                    // 96
+             aomf::spaceTyped(0x04, 0x02, 0x01),                                   // 113
+             aomf::valueChain(0x05, {1, 2}),                                       // 124
+             aomf::typeWithMembers(0x09, 10),                                      // 141
+             aomf::namedWithMembers(0x07, "e"),                                    // 150
+             aomf::typeWithParameters(0x05, 0x01, 0x02),                           // 163
+             aomf::passedOver(0x42, 2),                                            // 172
+             aomf::scopeClose(),                                                   // 178
+             aomf::moduleEnd()}));                                                 // 184
+    const Outcome r = run("dump --json t.aof");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    expectRecords(
+        jsonLines(r.out),
+        {
+            {0, 0xC4, "file start", R"({"content": "05626C696E6B0000"})"},
+            {12, 0xC0, "module start", R"({"module": "blink"})"},
+            {22, 0xC8, "module attribute", R"({"first_content_byte": 48, "after_fields": "00"})"},
+            {28, 0x70, "scope open", R"({"reserved": "00000000000000000000", "scope": "main"})"},
+            {47, 0x66, "code",
+             R"({"first_word": 4660, "reserved": "0000", "address": 74565, "code": "AABB"})"},
+            {61, 0x72, "symbols",
+             R"({"kind": 0, "symbols": [{"reserved": "0000", "space": 14, "address": 16,
+                                         "type": 3, "name": "main"}]})"},
+            {81, 0x75, "symbols",
+             R"({"kind": 3, "header": "00000000", "lines": [{"number": 7, "address": 32}]})"},
+            {96, 0x76, "type definition",
+             R"({"kind": 32, "count": 1, "members": [{"reserved": "0000", "type": 2,
+                                                       "value": 1, "name": "a"}]})"},
+            {113, 0x76, "type definition",
+             R"({"kind": 33, "space": 4, "type": 2, "size": 1, "after_fields": "00"})"},
+            {124, 0x76, "type definition",
+             R"({"kind": 34, "count": 2, "reserved": "00", "element_type": 5,
+                 "values": [{"value": 1}, {"value": 2}]})"},
+            {141, 0x76, "type definition", R"({"kind": 35, "leading_type": 9, "list_code": 10})"},
+            {150, 0x76, "type definition",
+             R"({"kind": 37, "value": 7, "reserved": "0000", "name": "e"})"},
+            {163, 0x76, "type definition", R"({"kind": 38, "type": 5, "parameters": "0102"})"},
+            {172, 0x42, "passed over", R"({"content": "A5A5"})"},
+            {178, 0x71, "scope close", R"({"content": "0000"})"},
+            {184, 0xC6, "module end", R"({"content": "00"})"},
+        });
+}
+
+TEST_F(MarlockTool, JsonDumpGivesEveryFieldOfEveryOmfRecordKindAndJudgesChecksums) {
+    const Bytes symbols = omf::record(
+        0x12, cat({{0x00, 0x09, 0x00, 0x00, 0x20}, aomf::dwordBE(0x10), aomf::wordLE(0x0003),
+                   aomf::name("_main")}));
+    const Bytes lines = omf::record(
+        0x12, cat({{0x03, 0x0A, 0x00, 0x00}, aomf::dwordBE(0x20), {0x07, 0x01, 0x00, 0x00}}));
+    const Bytes badChecksum = withByte(kCode, kCode.size() - 1, 0x00);
+    put("t.abs", cat({kHeaderT, support::banner(), kModuleStartM, badChecksum,        // 0, 12, 80, 89
+                      symbols, lines, omf::typeDefinition(0xFFFF, {0x01, 0x00}),      // 102, 123, 139
+                      kModuleEndM, kEndT}));                                           // 149, 158
+    const Outcome r = run("dump --json t.abs");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::vector<Json> records = jsonLines(r.out);
+    expectRecords(
+        records,
+        {
+            {0, 0xFF, "file header", R"({"reserved": "0101", "path": "t.abs"})"},
+            {12, 0x37, "banner",
+             R"({"reserved": "01220241",
+                 "banner": "From Raisonance AOMF format to Brelvorth OMF Ostrelle v.2.3"})"},
+            {80, 0x0A, "scope", R"({"opening": 2, "kind": 0, "attribute": 1, "name": "m"})"},
+            {89, 0x06, "code",
+             R"({"opening": 6, "first_word": 4660, "address": 74565, "code": "AABB"})"},
+            {102, 0x12, "symbols",
+             R"({"kind": 0, "layout": 9, "symbols": [{"reserved": "0000", "space": 32,
+                 "address": 16, "type_index": 3, "name": "_main"}]})"},
+            {123, 0x12, "symbols",
+             R"({"kind": 3, "layout": 10, "lines": [{"reserved": "0000", "address": 32,
+                                                     "number": 263}]})"},
+            {139, 0x20, "type definition",
+             R"({"inner_length": 5, "opening": 6, "own_index": 65535, "fields": "0100"})"},
+            {149, 0x0A, "scope", R"({"opening": 2, "kind": 3, "attribute": 1, "name": "m"})"},
+            {158, 0x04, "file end", R"({"path": "t.abs"})"},
+        });
+    ASSERT_EQ(records.size(), 9u);
+    EXPECT_EQ(records[0]["length"], 9);
+    EXPECT_EQ(records[0]["checksum"], 0xE7);
+    EXPECT_EQ(records[0]["checksum_ok"], true);
+    EXPECT_EQ(records[3]["checksum"], 0x00);
+    EXPECT_EQ(records[3]["checksum_ok"], false);
+    EXPECT_FALSE(records[0].contains("file"));
+}
+
+// A record that does not decode gives its raw bytes and the reason; names
+// give each byte as the character of its code; several files name theirs.
+TEST_F(MarlockTool, JsonDumpOfRawRecordsOddNamesAndSeveralFiles) {
+    put("x.aof", cat({aomf::fileStart(), aomf::record(0x66, {0x34}), aomf::moduleStart("\xE9t\xE9"),
+                      Bytes{0xC0, 0x02, 0x00, 0x01}}));
+    put("h.abs", cat({kHeaderT, kEndT}));
+    const Outcome r = run("dump --json x.aof h.abs");
+    EXPECT_EQ(r.status, 0);
+    const std::vector<Json> records = jsonLines(r.out);
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_EQ(records[1], Json::parse(R"({"file": "x.aof", "offset": 12, "type": 102,
+        "name": "code", "length": 2, "checksum": 100,
+        "error": "the record ends inside the first word", "raw": "3464"})"));
+    EXPECT_EQ(records[2]["fields"]["module"], "\xC3\xA9t\xC3\xA9"); // é t é
+    EXPECT_EQ(records[3], Json::parse(R"({"file": "x.aof", "offset": 25, "type": 192,
+        "name": "module start", "length": 2, "error": "the file ends inside the record",
+        "raw": "01"})"));
+    EXPECT_EQ(records[4]["file"], "h.abs");
+    EXPECT_EQ(records[5]["fields"]["path"], "t.abs");
+}
+
+// --full shows what a dump cuts short without it: code bytes past 16, the
+// fields of an OMF XA type definition past 32.
+TEST_F(MarlockTool, FullDumpShowsEveryByte) {
+    Bytes code(20), fields(40);
+    for (std::size_t i = 0; i < code.size(); ++i)
+        code[i] = std::uint8_t(i);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        fields[i] = std::uint8_t(0x80 + i);
+    put("t.aof", cat({aomf::fileStart(), aomf::code(0x1234, 0x10, code)}));
+    put("t.abs", cat({kHeaderT, omf::typeDefinition(0x21, fields), kEndT}));
+    const std::string codeCut = "    20 code bytes: 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F ...";
+    const std::string codeFull = "    20 code bytes: 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F "
+                                 "10 11 12 13";
+    std::string fieldsFull = "    fields:";
+    for (std::uint8_t b : fields) {
+        char two[4];
+        std::snprintf(two, sizeof two, " %02X", b);
+        fieldsFull += two;
+    }
+    const std::string fieldsCut = fieldsFull.substr(0, 11 + 32 * 3) + " ...";
+
+    Outcome r = run("dump t.aof t.abs");
+    expectLinesInOrder(r.out, {codeCut, fieldsCut});
+    r = run("dump --full t.aof t.abs");
+    EXPECT_EQ(r.status, 0);
+    expectLinesInOrder(r.out, {codeFull, fieldsFull});
+}
+
+} // namespace
