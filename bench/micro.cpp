@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -133,7 +134,24 @@ void BM_NameLengthAndCopy(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
+// The same where the bytes after the name may be read: whole words, and a
+// short name copied as one block.
+void BM_NameLengthAndCopyPadded(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<std::uint8_t> from(count + marlock::kShortName, 'n'), to(256 + marlock::kShortName);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(from.data());
+        const std::size_t length = marlock::lengthBeforeNulPadded(from.data(), count);
+        if (length <= marlock::kShortName)
+            std::memcpy(to.data(), from.data(), marlock::kShortName);
+        else
+            marlock::copyBytes(to.data(), from.data(), length);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
 BENCHMARK(BM_NameLengthAndCopy)->Arg(3)->Arg(6)->Arg(12)->Arg(40)->Arg(255);
+BENCHMARK(BM_NameLengthAndCopyPadded)->Arg(3)->Arg(6)->Arg(12)->Arg(40)->Arg(255);
 
 // ---- Writer primitives: one nearly full record per iteration ----
 

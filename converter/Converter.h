@@ -160,7 +160,7 @@ private:
     void convertNamedSymbols(std::uint8_t kind, std::uint32_t body);
     void convertNamedSymbolByFields(std::uint8_t kind, std::uint32_t& body);
     static std::size_t writeSymbolName(std::uint8_t* to, const std::uint8_t* chars,
-                                       std::size_t length);
+                                       std::size_t length, bool block);
     void convertNumberedSymbols(std::uint32_t body);
     void startSymbolRecord(std::uint8_t kind, std::uint8_t layout);
 

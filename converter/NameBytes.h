@@ -27,6 +27,29 @@ inline std::size_t lengthBeforeNul(const std::uint8_t* chars, std::size_t count)
     return length;
 }
 
+// The same for a name after which at least 8 more bytes may be read: only
+// whole words are looked at, and the first NUL among them is found from the
+// mask of their zero bytes (the lowest bit set marks the first zero byte).
+inline std::size_t lengthBeforeNulPadded(const std::uint8_t* chars, std::size_t count) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the mask's lowest bit is the first byte");
+    for (std::size_t at = 0; at < count; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, chars + at, 8);
+        if (const std::uint64_t zeros = (word - kOnes) & ~word & kHighs) {
+            const std::size_t nul = at + static_cast<std::size_t>(__builtin_ctzll(zeros) >> 3);
+            return nul < count ? nul : count;
+        }
+    }
+    return count;
+}
+
+// A name of at most kShortName characters is copied as one block of that
+// size where both sides have room for it: the bytes after the name are
+// copied too, and overwritten or never used.
+constexpr std::size_t kShortName = 16;
+
 // Copies `count` bytes, touching none outside them: a short run as two
 // overlapping words.
 inline void copyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {

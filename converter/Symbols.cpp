@@ -49,17 +49,19 @@ void CConverter::startSymbolRecord(std::uint8_t kind, std::uint8_t layout) {
 
 // Writes the output name of the `length` characters at `chars` at `to` and
 // returns its length: "?name" becomes "_name", "_name" stays, anything else
-// gains a leading "_" (see translateSymbolName).
+// gains a leading "_" (see translateSymbolName). With `block`, a short name
+// is copied as a block of kShortName bytes: both sides have room for it.
 std::size_t CConverter::writeSymbolName(std::uint8_t* to, const std::uint8_t* chars,
-                                        std::size_t length) {
-    if (length > 0 && (chars[0] == '?' || chars[0] == '_')) {
-        to[0] = '_';
-        marlock::copyBytes(to + 1, chars + 1, length - 1);
-        return length;
-    }
+                                        std::size_t length, bool block) {
+    const bool renamed = length > 0 && (chars[0] == '?' || chars[0] == '_');
+    const std::uint8_t* from = renamed ? chars + 1 : chars;
+    const std::size_t count = renamed ? length - 1 : length;
     to[0] = '_';
-    marlock::copyBytes(to + 1, chars, length);
-    return length + 1;
+    if (block && count <= marlock::kShortName)
+        std::memcpy(to + 1, from, marlock::kShortName);
+    else
+        marlock::copyBytes(to + 1, from, count);
+    return count + 1;
 }
 
 // Entry in:  ignored(2) space(2) address(4) type(2) n name(n)
@@ -82,13 +84,18 @@ void CConverter::convertNamedSymbols(std::uint8_t kind, std::uint32_t body) {
         const std::uint8_t nameLength = entry[kNamedEntryFixed - 1];
         if (kNamedEntryFixed + nameLength > body)
             marlock::fatalError(InternalError::SymbolDescription);
+        // With room to read past the name, it is scanned and copied in whole
+        // words (almost always; not at the end of the window).
+        const bool padded =
+            input.lookAt(kNamedEntryFixed + nameLength + marlock::kShortName) != nullptr;
         input.advance(kNamedEntryFixed + nameLength);
         body -= kNamedEntryFixed + nameLength;
 
         const std::uint8_t outSpace = translateSpace(entry[2] | entry[3] << 8);
         const std::uint32_t outType = translateType(entry[8] | entry[9] << 8);
         const std::uint8_t* name = entry + kNamedEntryFixed;
-        const std::size_t length = marlock::lengthBeforeNul(name, nameLength);
+        const std::size_t length = padded ? marlock::lengthBeforeNulPadded(name, nameLength)
+                                          : marlock::lengthBeforeNul(name, nameLength);
         const std::size_t outLength = length > 0 && (name[0] == '?' || name[0] == '_') ? length
                                                                                       : length + 1;
         if (outLength > 255)
@@ -97,6 +104,7 @@ void CConverter::convertNamedSymbols(std::uint8_t kind, std::uint32_t body) {
             record.endRecord();
             startSymbolRecord(kind, kNamedLayout);
         }
+        const bool block = padded && record.room() >= 10 + 1 + marlock::kShortName;
         std::uint8_t* at = record.extend(10 + outLength);
         at[0] = 0x00;
         at[1] = 0x00;
@@ -105,7 +113,7 @@ void CConverter::convertNamedSymbols(std::uint8_t kind, std::uint32_t body) {
         at[7] = static_cast<std::uint8_t>(outType);
         at[8] = static_cast<std::uint8_t>(outType >> 8);
         at[9] = static_cast<std::uint8_t>(outLength);
-        writeSymbolName(at + 10, name, length);
+        writeSymbolName(at + 10, name, length, block);
     }
     record.endRecord();
     input.skipByte();

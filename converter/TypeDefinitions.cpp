@@ -67,6 +67,18 @@ void CConverter::convertTypeDefinition() {
     }
 }
 
+namespace {
+// A stored member's name into a record; with `block` the record has room
+// for a short name to be copied as a block (the entry always has).
+void copyMemberName(std::uint8_t* to, const MemberEntry& member, bool block) {
+    const auto* name = reinterpret_cast<const std::uint8_t*>(member.name);
+    if (block && member.nameLength <= marlock::kShortName)
+        std::memcpy(to, name, marlock::kShortName);
+    else
+        marlock::copyBytes(to, name, member.nameLength);
+}
+} // namespace
+
 // Kind 0x20: count(2), then per member ignored(2) type(2) value(4) n name(n).
 // Writes nothing; the members wait for the next kind 0x23 or 0x25. A member
 // that lies whole in the reader's window is taken from there at once.
@@ -88,12 +100,21 @@ void CConverter::readMemberList() {
             continue;
         }
         const std::uint8_t nameBytes = entry[kFixed - 1];
+        // With room to read past the name, names are scanned and copied in
+        // whole words (almost always; not at the end of the window).
+        const bool padded = input.lookAt(kFixed + nameBytes + marlock::kShortName) != nullptr;
         input.advance(kFixed + nameBytes);
         member.typeIndex = translateType(entry[2] | entry[3] << 8);
         member.value = std::uint32_t{entry[4]} << 24 | std::uint32_t{entry[5]} << 16 |
                        std::uint32_t{entry[6]} << 8 | entry[7];
-        const std::size_t length = marlock::lengthBeforeNul(entry + kFixed, nameBytes);
-        marlock::copyBytes(reinterpret_cast<std::uint8_t*>(member.name), entry + kFixed, length);
+        const std::uint8_t* name = entry + kFixed;
+        auto* stored = reinterpret_cast<std::uint8_t*>(member.name);
+        const std::size_t length = padded ? marlock::lengthBeforeNulPadded(name, nameBytes)
+                                          : marlock::lengthBeforeNul(name, nameBytes);
+        if (padded && length <= marlock::kShortName)
+            std::memcpy(stored, name, marlock::kShortName);
+        else
+            marlock::copyBytes(stored, name, length);
         member.name[length] = '\0';
         member.nameLength = static_cast<std::uint8_t>(length);
     }
@@ -178,12 +199,12 @@ void CConverter::convertTypeWithMembers(std::uint32_t count) {
     if (input.readWordLE() != kNoMemberList) {
         for (std::uint32_t i = 0; i < count; ++i) {
             const MemberEntry& member = memberTable[i];
+            const bool block = record.room() >= 3 + marlock::kShortName;
             std::uint8_t* at = record.extend(3 + member.nameLength);
             at[0] = static_cast<std::uint8_t>(member.typeIndex);
             at[1] = static_cast<std::uint8_t>(member.typeIndex >> 8);
             at[2] = member.nameLength;
-            marlock::copyBytes(at + 3, reinterpret_cast<const std::uint8_t*>(member.name),
-                               member.nameLength);
+            copyMemberName(at + 3, member, block);
         }
     }
     input.skipByte();
@@ -208,6 +229,7 @@ void CConverter::convertNamedWithMembers(std::uint32_t count) {
     record.putName(name, nameLength);
     for (std::uint32_t i = 0; i < count; ++i) {
         const MemberEntry& member = memberTable[i];
+        const bool block = record.room() >= 6 + marlock::kShortName;
         std::uint8_t* at = record.extend(6 + member.nameLength);
         at[0] = 0x04;
         at[1] = static_cast<std::uint8_t>(member.typeIndex);
@@ -215,8 +237,7 @@ void CConverter::convertNamedWithMembers(std::uint32_t count) {
         at[3] = static_cast<std::uint8_t>(member.value >> 24);
         at[4] = static_cast<std::uint8_t>(member.value >> 16);
         at[5] = member.nameLength;
-        marlock::copyBytes(at + 6, reinterpret_cast<const std::uint8_t*>(member.name),
-                           member.nameLength);
+        copyMemberName(at + 6, member, block);
     }
     input.skipByte();
     record.endRecord();

@@ -156,6 +156,38 @@ TEST(SymbolNames, TranslationLooksAtTheFirstCharacterOnly) {
     EXPECT_EQ(CConverter::translateSymbolName("_"), "_");
 }
 
+// Names are scanned and copied a word at a time: names of every length
+// around the word and block sizes, with and without a NUL among their
+// characters (the name ends there), come out whole, with their "_" in
+// front or in place of a "?". Entries: space 0x0004 -> 0x03, address
+// 0x00000010, type 0x81 -> FF FE; two per record, the sentinel after.
+TEST(SymbolNames, EveryLengthAroundTheWordSizes) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (const bool nul : {false, true}) {
+            for (const char first : {'a', '?'}) {
+                std::string stored(length, 'm');
+                for (std::size_t i = 0; i < length; ++i)
+                    stored[i] = i == 0 ? first : char('a' + i % 26);
+                if (nul && length > 1)
+                    stored[length / 2 + 1 < length ? length / 2 + 1 : 1] = '\0';
+                const std::string kept = stored.substr(0, stored.find('\0'));
+                const std::string written =
+                    "_" + (kept.empty() || kept[0] != '?' ? kept : kept.substr(1));
+                SCOPED_TRACE("length " + std::to_string(length) + (nul ? " with a NUL" : "") +
+                             " starting " + first);
+                const Bytes entryIn = namedSymbol(0x0004, 0x10, 0x0081, stored);
+                const Bytes entryOut = cat({Bytes{0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x10,
+                                                  0xFE, 0xFF},
+                                            name(written)});
+                EXPECT_EQ(support::convertOk(withFileStart(
+                              cat({symbols(0x00, cat({entryIn, entryIn})), kSentinelIn}))),
+                          cat({omf::record(0x12, cat({Bytes{0x00, 0x09}, entryOut, entryOut})),
+                               kSentinelOut}));
+            }
+        }
+    }
+}
+
 // Malformed records stop with the symbol error. Each bad record is the last
 // of its file: a handler that read past its record would run into the end
 // of the input and report a reading error instead.

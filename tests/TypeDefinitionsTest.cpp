@@ -265,6 +265,32 @@ TEST(TypeDefinitionLimits, TypeWith254Members) {
               expected);
 }
 
+// Member names are scanned and copied a word at a time: names of every
+// length around the word and block sizes, with and without a NUL among
+// their characters (the name ends there), come out whole. Two members
+// named alike, of type 0x80 (-> FF FF), then 0x23 with leading type 0x04
+// (-> 03 00).
+TEST(TypeDefinitionNames, EveryLengthAroundTheWordSizes) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (const bool nul : {false, true}) {
+            std::string stored(length, 'm');
+            for (std::size_t i = 0; i < length; ++i)
+                stored[i] = char('a' + i % 26);
+            if (nul && length > 0)
+                stored[length / 2] = '\0';
+            const std::string written = stored.substr(0, stored.find('\0'));
+            SCOPED_TRACE("length " + std::to_string(length) + (nul ? " with a NUL" : ""));
+            Bytes fields = {0x00, 0x00, 0x05, 0x03, 0x00, 0x02, 0x03, 0x00, 0x00};
+            for (int m = 0; m < 2; ++m)
+                fields = cat({fields, Bytes{0xFF, 0xFF}, aomf::name(written)});
+            EXPECT_EQ(support::convertOk(withFileStart(
+                          cat({memberList({member(0x0080, 0, stored), member(0x0080, 0, stored)}),
+                               typeWithMembers(0x0004, 0x0000)}))),
+                      omf::typeDefinition(0xFFFE, fields));
+        }
+    }
+}
+
 // Through the library's export the error ends the process with status 1
 // and exactly its message.
 TEST(TypeDefinitionsDeathTest, Kind24EndsTheProcess) {
