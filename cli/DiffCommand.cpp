@@ -80,13 +80,25 @@ bool sameFields(const FieldList& a, const FieldList& b, bool withoutPath) {
     return left == right;
 }
 
+// Whether the checksums differ as the comparison counts it: with the path
+// left out, a checksum that follows from the path does not count, only one
+// that is wrong.
+bool checksumsDiffer(const DecodedRecord& a, const DecodedRecord& b, bool withoutPath) {
+    if (a.checksum == b.checksum)
+        return false;
+    if (!withoutPath)
+        return true;
+    return !a.checksumRight() || !b.checksumRight();
+}
+
 bool same(const DecodedRecord& a, const DecodedRecord& b, const DiffOptions& options) {
     if (a.type != b.type || a.decoded != b.decoded)
         return false;
-    if (!a.decoded)
-        return a.reason == b.reason && a.raw == b.raw;
+    if (!a.decoded) // then the length field says what the bytes cannot
+        return a.reason == b.reason && a.raw == b.raw && a.hasLength == b.hasLength &&
+               a.length == b.length;
     const bool withoutPath = pathLeftOut(a, options);
-    if (!withoutPath && a.checksum != b.checksum)
+    if (checksumsDiffer(a, b, withoutPath))
         return false;
     if (a.entriesKey != b.entriesKey || a.entries.size() != b.entries.size())
         return false;
@@ -103,18 +115,19 @@ bool linesUp(const DecodedRecord* a, const DecodedRecord* b, const DiffOptions& 
 
 // A value as a difference shows it: long byte fields cut after 16 bytes.
 std::string shown(const Field* f) {
-    if (!f)
+    if (!f || (f->kind == Field::Kind::Bytes && f->bytes.empty()))
         return "(none)";
-    if (f->kind == Field::Kind::Bytes && !f->bytes.empty())
+    if (f->kind == Field::Kind::Bytes)
         return hexBytes(f->bytes.data(), f->bytes.size());
     return f->shown();
 }
 
-// The code bytes of two code records: how many differ (a byte one record
-// has and the other lacks differs), and the address of the first.
-std::string codeDifference(const FieldList& a, const FieldList& b) {
-    const std::vector<std::uint8_t>& left = a.bytesOf("code");
-    const std::vector<std::uint8_t>& right = b.bytesOf("code");
+// Two runs of bytes: how many differ (a byte one has and the other lacks
+// differs), the index of the first, and the lengths where they differ:
+// "2 of 40 bytes differ, the first at byte 17 (0x4C / 0x4D)", or for code
+// at an address. A short run is shown whole instead.
+std::string bytesDifference(const std::vector<std::uint8_t>& left,
+                            const std::vector<std::uint8_t>& right, const Field* address) {
     const std::size_t longer = std::max(left.size(), right.size());
     std::size_t first = longer, count = 0;
     for (std::size_t i = 0; i < longer; ++i) {
@@ -123,14 +136,33 @@ std::string codeDifference(const FieldList& a, const FieldList& b) {
         first = std::min(first, i);
         ++count;
     }
-    std::string text = "code: " + std::to_string(count) + " of " + std::to_string(longer) +
-                       " byte" + (longer == 1 ? "" : "s") + " differ" +
-                       (count == 1 ? "s" : "") + ", the first at address " +
-                       hex(static_cast<std::uint32_t>(a.numberOf("address") + first), 8);
+    std::string text = std::to_string(count) + " of " + std::to_string(longer) + " byte" +
+                       (longer == 1 ? "" : "s") + " differ" + (count == 1 ? "s" : "") +
+                       ", the first at ";
+    if (address) {
+        text += "address " + hex(static_cast<std::uint32_t>(address->number + first), 8);
+    } else {
+        auto at = [first](const std::vector<std::uint8_t>& bytes) {
+            return first < bytes.size() ? hex(bytes[first]) : std::string("none");
+        };
+        text += "byte " + std::to_string(first) + " (" + at(left) + " / " + at(right) + ")";
+    }
     if (left.size() != right.size())
         text += " (" + std::to_string(left.size()) + " / " + std::to_string(right.size()) +
                 " bytes)";
     return text;
+}
+
+// "KEY: A / B" for a field that differs; byte fields longer than a dump
+// line by where they differ.
+std::string fieldDifference(const std::string& key, const Field* left, const Field* right,
+                            const FieldList& a) {
+    const bool bytes = left && right && left->kind == Field::Kind::Bytes;
+    const bool code = key == "code";
+    if (bytes && (code || std::max(left->bytes.size(), right->bytes.size()) > 16))
+        return key + ": " + bytesDifference(left->bytes, right->bytes,
+                                            code ? a.find("address") : nullptr);
+    return key + ": " + shown(left) + " / " + shown(right);
 }
 
 // The differences between the fields of two lists, each as "KEY: A / B";
@@ -149,10 +181,7 @@ void fieldDifferences(const FieldList& a, const FieldList& b, const std::string&
         const Field* right = b.find(key);
         if (left && right && *left == *right)
             continue;
-        if (key == "code" && left && right)
-            found.push_back(prefix + codeDifference(a, b));
-        else
-            found.push_back(prefix + key + ": " + shown(left) + " / " + shown(right));
+        found.push_back(prefix + fieldDifference(key, left, right, a));
     }
 }
 
@@ -167,18 +196,44 @@ std::vector<std::string> layout(const DecodedRecord& d) {
     return keys;
 }
 
+// The names of the two files, as lines show them.
+struct FileNames {
+    std::string a, b;
+};
+
+// "checksum: A / B", with what a wrong one should be.
+std::string checksumDifference(const DecodedRecord& a, const DecodedRecord& b,
+                               const FileNames& names) {
+    std::string text = "checksum: " + hex(a.checksum) + " / " + hex(b.checksum);
+    std::string wrong;
+    for (const auto& [d, name] : {std::pair{&a, &names.a}, std::pair{&b, &names.b}})
+        if (d->format == Format::Omf && !d->checksumRight())
+            wrong += (wrong.empty() ? "" : "; ") + std::string("wrong in ") + *name +
+                     ": expected " + hex(d->expectedChecksum);
+    return wrong.empty() ? text : text + " (" + wrong + ")";
+}
+
 std::vector<std::string> differences(const DecodedRecord& a, const DecodedRecord& b,
-                                     const DiffOptions& options) {
+                                     const DiffOptions& options, const FileNames& names) {
     std::vector<std::string> found;
     if (!a.decoded || !b.decoded) {
         auto state = [](const DecodedRecord& d) {
             return d.decoded ? std::string("decoded") : "cannot decode (" + d.reason + ")";
         };
+        auto length = [](const DecodedRecord& d) {
+            return d.hasLength ? std::to_string(d.length) : std::string("(none)");
+        };
         if (a.decoded != b.decoded || a.reason != b.reason)
             found.push_back("content: " + state(a) + " / " + state(b));
-        if (a.raw != b.raw)
-            found.push_back("raw: " + hexBytes(a.raw.data(), a.raw.size()) + " / " +
-                            hexBytes(b.raw.data(), b.raw.size()));
+        if (a.hasLength != b.hasLength || a.length != b.length)
+            found.push_back("length: " + length(a) + " / " + length(b));
+        if (a.raw != b.raw) {
+            Field left, right;
+            left.kind = right.kind = Field::Kind::Bytes;
+            left.bytes = a.raw;
+            right.bytes = b.raw;
+            found.push_back(fieldDifference("raw", &left, &right, a.fields));
+        }
         return found;
     }
     // Records laid out otherwise differ in the fields that choose the
@@ -206,8 +261,8 @@ std::vector<std::string> differences(const DecodedRecord& a, const DecodedRecord
     // A checksum that follows from other differences says nothing new;
     // one that is wrong, or the only difference, does.
     const bool wrong = a.format == Format::Omf && (!a.checksumRight() || !b.checksumRight());
-    if (!withoutPath && a.checksum != b.checksum && (found.empty() || wrong))
-        found.push_back("checksum: " + hex(a.checksum) + " / " + hex(b.checksum));
+    if (checksumsDiffer(a, b, withoutPath) && (found.empty() || wrong))
+        found.push_back(checksumDifference(a, b, names));
     return found;
 }
 
@@ -216,17 +271,17 @@ class DifferenceReport {
 public:
     DifferenceReport(const std::string& nameA, const std::string& nameB,
                      const DiffOptions& options, std::ostream& out)
-        : nameA_(printable(nameA)), nameB_(printable(nameB)), options_(options), out_(out) {}
+        : names_{printable(nameA), printable(nameB)}, options_(options), out_(out) {}
 
     void changed(const DecodedRecord& a, const DecodedRecord& b) {
-        for (const std::string& what : differences(a, b, options_))
+        for (const std::string& what : differences(a, b, options_, names_))
             line(std::to_string(a.offset) + " / " + std::to_string(b.offset), a, what);
     }
     void onlyInA(const DecodedRecord& a) {
-        line(std::to_string(a.offset) + " / -", a, "only in " + nameA_);
+        line(std::to_string(a.offset) + " / -", a, "only in " + names_.a);
     }
     void onlyInB(const DecodedRecord& b) {
-        line("- / " + std::to_string(b.offset), b, "only in " + nameB_);
+        line("- / " + std::to_string(b.offset), b, "only in " + names_.b);
     }
     std::size_t count() const { return count_; }
     // Whether the comparison may stop: -q needs no more than one.
@@ -248,7 +303,7 @@ private:
              << ")  " << what << "\n";
     }
 
-    std::string nameA_, nameB_;
+    FileNames names_;
     const DiffOptions& options_;
     std::ostream& out_;
     std::size_t count_ = 0;
@@ -374,7 +429,7 @@ int runDiff(const std::string& pathA, const std::string& pathB, const DiffOption
         compare(a, b, differences, options);
         differences.finish();
         if (!out.flush()) {
-            report.error("standard output", std::strerror(errno));
+            reportOutputFailure(report);
             return 2;
         }
         return differences.count() > 0 ? 1 : 0;
@@ -394,7 +449,8 @@ Command addDiffCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
                      "Leave out the path of the header and end records");
     parser->add_option("--limit", options->limit,
                        "Show at most N differences and count the rest (default 50; 0: all)")
-        ->type_name("N");
+        ->type_name("N")
+        ->check(CLI::Range(std::size_t{0}, std::size_t{1000000000}));
     addVerbosityFlags(*parser, verbosity);
     parser->footer("\nEach difference is one line: the record's offsets in the two files, its\n"
                    "type, then the field with its value in the first file / in the second.\n"
@@ -403,6 +459,9 @@ Command addDiffCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
     return {parser, files, [files, options, &verbosity](const Reporter& report) {
                 if (files->size() != 2)
                     return usageError("diff: name two files", "diff");
+                if ((*files)[0] == "-" && (*files)[1] == "-")
+                    return usageError("diff: standard input can be only one of the files",
+                                      "diff");
                 options->quiet = verbosity.quiet;
                 return runDiff((*files)[0], (*files)[1], *options, std::cout, report);
             }};

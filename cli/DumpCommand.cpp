@@ -8,10 +8,6 @@
 
 #include "Command.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 #include "JsonDump.h"
 #include "RecordDecoder.h"
 #include "RecordScanner.h"
@@ -46,8 +42,14 @@ std::string hexOf(const std::vector<std::uint8_t>& bytes, std::size_t limit) {
 
 void showCode(const FieldList& f, std::ostream& out, const Limits& limits) {
     const std::vector<std::uint8_t>& code = f.bytesOf("code");
-    out << "    " << code.size() << " code byte" << plural(code.size()) << ": "
-        << hexOf(code, limits.code) << "\n";
+    out << "    " << code.size() << " code byte" << plural(code.size())
+        << (code.empty() ? "" : ": " + hexOf(code, limits.code)) << "\n";
+}
+
+// The bytes of a record that has no fields of its own.
+void showContent(const FieldList& f, std::ostream& out, const Limits& limits) {
+    if (const Field* content = f.find("content"))
+        out << "    content: " << hexOf(content->bytes, limits.other) << "\n";
 }
 
 void showAfterFields(const FieldList& f, std::ostream& out, const Limits& limits) {
@@ -153,8 +155,7 @@ void showAomfContent(const DecodedRecord& d, std::ostream& out, AomfState& state
         showAomfTypeDefinition(d, out, state);
         break;
     default:
-        if (const Field* content = f.find("content"))
-            out << "    content: " << hexOf(content->bytes, limits.other) << "\n";
+        showContent(f, out, limits);
         return;
     }
     showAfterFields(f, out, limits);
@@ -208,6 +209,9 @@ void showOmfContent(const DecodedRecord& d, std::ostream& out, const Limits& lim
             out << "    fields: " << hexOf(fields, limits.fields) << "\n";
         break;
     }
+    default:
+        showContent(f, out, limits);
+        return;
     }
     showAfterFields(f, out, limits);
 }
@@ -283,27 +287,6 @@ int dumpFile(InputFile& input, const DumpOptions& options, bool& dumpedBefore, s
     }
 }
 
-// Whether the last write failed on a pipe whose reader has gone: Windows has
-// no EPIPE for it, its C run time gives EINVAL.
-bool closedPipe() {
-#if defined(_WIN32)
-    const DWORD error = GetLastError();
-    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
-#else
-    return false;
-#endif
-}
-
-// Standard output cannot be written, on a full disk for instance: said once,
-// in the system's words. A reader that has gone away (a closed pipe) needs no
-// word; unless SIGPIPE is ignored, it has ended the process before this.
-int outputFailed(const Reporter& report) {
-    const int why = errno;
-    if (why != EPIPE && !closedPipe())
-        report.error("standard output", std::strerror(why));
-    return 1;
-}
-
 } // namespace
 
 int runDump(const std::vector<std::string>& paths, DumpOptions options, std::ostream& out,
@@ -314,8 +297,10 @@ int runDump(const std::vector<std::string>& paths, DumpOptions options, std::ost
     for (const std::string& path : paths) {
         InputFile input(path);
         status |= dumpFile(input, options, dumpedBefore, out, report);
-        if (!out.flush())
-            return outputFailed(report);
+        if (!out.flush()) {
+            reportOutputFailure(report);
+            return 1;
+        }
     }
     return status;
 }

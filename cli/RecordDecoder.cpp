@@ -287,7 +287,9 @@ void decodeOmf(ByteCursor& c, DecodedRecord& d) {
         restField(f, c, "fields");
         break;
     default:
-        break;
+        if (c.left() > 0)
+            restField(f, c, "content");
+        return;
     }
     if (c.left() > 0)
         restField(f, c, "after_fields");

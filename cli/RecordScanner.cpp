@@ -192,7 +192,9 @@ std::string quoted(const std::string& text) {
     std::string out = "\"";
     char esc[8];
     for (unsigned char c : text) {
-        if (c < 0x20 || c >= 0x7F || c == '"') {
+        if (c == '\\') {
+            out += "\\\\"; // so that a backslash cannot pass for an escape
+        } else if (c < 0x20 || c >= 0x7F || c == '"') {
             std::snprintf(esc, sizeof esc, "\\x%02X", c);
             out += esc;
         } else {

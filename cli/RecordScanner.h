@@ -124,7 +124,8 @@ private:
 std::string hex(std::uint32_t value, int digits = 2);
 // Up to `limit` bytes as "AA BB CC", with " ..." when there are more.
 std::string hexBytes(const std::uint8_t* bytes, std::size_t count, std::size_t limit = 16);
-// A name shown in quotes, non-printable characters escaped. Call it as
+// A name shown in quotes: a backslash doubled, quotes and non-printable
+// characters escaped as \xNN. Call it as
 // cli::quoted: where <CLI/CLI.hpp> is included, argument-dependent lookup
 // also finds std::quoted.
 std::string quoted(const std::string& text);

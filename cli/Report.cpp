@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -121,6 +122,26 @@ void Reporter::warning(const std::string& file, const std::string& message) cons
 void Reporter::info(const std::string& message) const {
     if (verbosity == Verbosity::Verbose)
         line(message);
+}
+
+namespace {
+// Whether the last write failed on a pipe whose reader has gone. Unless
+// SIGPIPE is ignored, that has ended the process before this on POSIX
+// systems. Windows has no EPIPE: its C run time gives EINVAL for a write to
+// a pipe that is closed.
+bool closedPipe(int error) {
+#if defined(_WIN32)
+    return error == EINVAL && GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE;
+#else
+    return error == EPIPE;
+#endif
+}
+} // namespace
+
+void reportOutputFailure(const Reporter& report) {
+    const int why = errno;
+    if (!closedPipe(why))
+        report.error("standard output", std::strerror(why));
 }
 
 } // namespace cli

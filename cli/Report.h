@@ -33,6 +33,11 @@ private:
     mutable std::size_t progressShown_ = 0; // length of the progress line on the screen
 };
 
+// Standard output could not be written (a full disk): says so once, in the
+// system's words, unless its reader has gone away (a closed pipe), which
+// needs no word.
+void reportOutputFailure(const Reporter& report);
+
 // `text` with its control characters escaped (\n, \t, \x1B, ...), so that a
 // file name cannot break a message line or steer the terminal.
 std::string printable(const std::string& text);

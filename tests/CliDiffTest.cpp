@@ -125,7 +125,21 @@ TEST_F(MarlockTool, DiffNamesTheFieldThatDiffersInEachRecordKind) {
          omfModule(omf::typeDefinition(0x21, {0x01, 0x01})),
          "offset 89 / 89  type 0x20 (type definition)  fields: 01 00 / 01 01"},
         {"OMF checksum alone", omfModule(kCode), omfModule(withByte(kCode, kCode.size() - 1, 0x00)),
-         "offset 89 / 89  type 0x06 (code)  checksum: 0x2A / 0x00"},
+         "offset 89 / 89  type 0x06 (code)  checksum: 0x2A / 0x00 (wrong in b: expected 0x2A)"},
+        // A difference past what a line shows is named by where it is.
+        {"OMF long type fields", omfModule(omf::typeDefinition(0x21, Bytes(30, 0x01))),
+         omfModule(omf::typeDefinition(0x21, withByte(Bytes(30, 0x01), 21, 0x02))),
+         "offset 89 / 89  type 0x20 (type definition)  fields: 1 of 30 bytes differs, the first "
+         "at byte 21 (0x01 / 0x02)"},
+        // A backslash is doubled, so that it cannot pass for an escape.
+        {"OMF scope names escaped", cat({kHeaderT, support::banner(), omf::scope(0, "\n"), kEndT}),
+         cat({kHeaderT, support::banner(), omf::scope(0, "\\x0A"), kEndT}),
+         "offset 80 / 80  type 0x0A (scope)  name: \"\\x0A\" / \"\\\\x0A\""},
+        // A record cut short by the end of the file: its length field is all
+        // there is to tell the two apart.
+        {"length of a last record cut short", cat({expectedT(), Bytes{0x06, 0x05, 0x00}}),
+         cat({expectedT(), Bytes{0x06, 0x09, 0x00}}),
+         "offset 121 / 121  type 0x06 (code)  length: 5 / 9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -174,8 +188,8 @@ TEST_F(MarlockTool, DiffLeavesOutThePathsWhenAsked) {
                          kCode, kModuleEndM, omf::fileEnd("C:\\out\\t.abs")}));
     Outcome r = run("diff t.abs long.abs");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "offset 0 / 0  type 0xFF (file header)  path: \"t.abs\" / \"C:\\out\\t.abs\"\n"
-                     "offset 111 / 118  type 0x04 (file end)  path: \"t.abs\" / \"C:\\out\\t.abs\"\n");
+    EXPECT_EQ(r.out, "offset 0 / 0  type 0xFF (file header)  path: \"t.abs\" / \"C:\\\\out\\\\t.abs\"\n"
+                     "offset 111 / 118  type 0x04 (file end)  path: \"t.abs\" / \"C:\\\\out\\\\t.abs\"\n");
     r = run("diff --ignore-path t.abs long.abs");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
@@ -185,6 +199,13 @@ TEST_F(MarlockTool, DiffLeavesOutThePathsWhenAsked) {
     r = run("diff --ignore-path t.abs other.abs");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "offset 89 / -  type 0x06 (code)  only in t.abs\n");
+    // A wrong checksum in a header or end record still counts.
+    put("wrong.abs", cat({withByte(kHeaderT, kHeaderT.size() - 1, 0xE6), support::banner(),
+                          kModuleStartM, kCode, kModuleEndM, kEndT}));
+    r = run("diff --ignore-path t.abs wrong.abs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "offset 0 / 0  type 0xFF (file header)  checksum: 0xE7 / 0xE6 (wrong in "
+                     "wrong.abs: expected 0xE7)\n");
 }
 
 TEST_F(MarlockTool, DiffShowsAtMostTheLimitAndCountsTheRest) {
@@ -227,9 +248,25 @@ TEST_F(MarlockTool, DiffExitStatusTellsSameDifferentOrTrouble) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
     }
-    const Outcome r = run("diff t.abs");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("diff: name two files"), std::string::npos) << r.err;
+    // Usage errors: a wrong number of files, standard input twice, a limit
+    // that is no count.
+    const struct {
+        const char* args;
+        const char* says;
+    } usage[] = {
+        {"diff t.abs", "diff: name two files"},
+        {"diff t.abs t.abs t.abs", "diff: name two files"},
+        {"diff - -", "diff: standard input can be only one of the files"},
+        {"diff --limit -1 t.abs u.abs", "--limit"},
+        {"diff --limit x t.abs u.abs", "--limit"},
+    };
+    for (const auto& c : usage) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = run(c.args, dir_.file("t.abs"));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
 }
 
 } // namespace
