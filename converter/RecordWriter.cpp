@@ -160,8 +160,8 @@ private:
 };
 
 COutputStream::COutputStream() {
-    blocks_[0].reset(new std::uint8_t[kBlockSize]);
-    block_ = blocks_[0].get();
+    small_.reset(new std::uint8_t[kSmallBlockSize]);
+    block_ = small_.get();
 }
 
 COutputStream::~COutputStream() { close(); }
@@ -183,15 +183,33 @@ void COutputStream::attach(std::FILE* stream) {
 
 void COutputStream::start(std::FILE* file) {
     file_ = file;
+    block_ = small_.get();
+    blockSize_ = kSmallBlockSize;
     used_ = 0;
+    written_ = 0;
     error_ = 0;
 }
 
-// The current block goes to the writer, which is started for the first
-// full block only: a small output is written in one go when it is closed.
+// A full small block is written at once and filled again, until
+// kSynchronousBytes have gone that way; then the blocks are large, and each
+// full one goes to the writer, which is started for the first of them.
 void COutputStream::nextBlock() {
     if (used_ == 0)
         return;
+    if (block_ == small_.get()) {
+        const int why = file_ ? writeAll(file_, block_, used_) : 0;
+        if (why != 0 && error_ == 0)
+            error_ = why;
+        written_ += used_;
+        used_ = 0;
+        if (written_ >= kSynchronousBytes) {
+            if (!blocks_[0])
+                blocks_[0].reset(new std::uint8_t[kBlockSize]);
+            block_ = blocks_[0].get();
+            blockSize_ = kBlockSize;
+        }
+        return;
+    }
     if (file_) {
         if (!writer_)
             writer_ = std::make_unique<Writer>(file_);
@@ -206,7 +224,7 @@ void COutputStream::nextBlock() {
 
 void COutputStream::write(const std::uint8_t* bytes, std::size_t count) {
     while (count > 0) {
-        const std::size_t run = count < kBlockSize ? count : kBlockSize;
+        const std::size_t run = count < blockSize_ ? count : blockSize_;
         std::memcpy(reserve(run), bytes, run);
         commit(run);
         bytes += run;
@@ -217,13 +235,14 @@ void COutputStream::write(const std::uint8_t* bytes, std::size_t count) {
 bool COutputStream::close() {
     if (!file_)
         return error_ == 0;
-    int why = 0;
+    int why = error_;
     if (writer_) {
         writer_->hand(block_, used_);
-        why = writer_->finish();
+        if (const int last = writer_->finish(); why == 0)
+            why = last;
         writer_.reset();
-    } else {
-        why = writeAll(file_, block_, used_);
+    } else if (const int last = writeAll(file_, block_, used_); why == 0) {
+        why = last;
     }
     used_ = 0;
     errno = 0;

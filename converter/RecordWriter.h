@@ -24,13 +24,19 @@ enum class OmfRecord : std::uint8_t {
     FileHeader = 0xFF,
 };
 
-// Writes the output in blocks of kBlockSize bytes. Records are assembled in
-// place at the end of the current block (see COutputRecord), so that no
-// byte is copied twice. Once the first block is full, a thread of the
-// stream's own writes each full block while the conversion fills the next,
-// so that the system's copy of the data runs beside the conversion.
+// Writes the output in blocks. Records are assembled in place at the end of
+// the current block (see COutputRecord), so that no byte is copied twice.
+// The first kSynchronousBytes go through one small block, written when full
+// and filled again: a small output touches little memory and starts no
+// thread. After that the blocks are of kBlockSize bytes, and a thread of
+// the stream's own writes each full one while the conversion fills the
+// next, so that the system's copy of the data runs beside the conversion.
 class COutputStream {
 public:
+    // Holds the largest record, and stays below the size from which the C
+    // library maps memory of its own for an allocation (128 KiB).
+    static constexpr std::size_t kSmallBlockSize = 96 * 1024;
+    static constexpr std::size_t kSynchronousBytes = 2 << 20;
     static constexpr std::size_t kBlockSize = 1 << 20;
 
     COutputStream();
@@ -46,7 +52,7 @@ public:
     // At least `count` bytes (at most a block's) at the end of the current
     // block, handing the block on first when it has fewer left.
     std::uint8_t* reserve(std::size_t count) {
-        if (count > kBlockSize - used_)
+        if (count > blockSize_ - used_)
             nextBlock();
         return block_ + used_;
     }
@@ -71,9 +77,12 @@ private:
 
     CFileHandle owned_;         // the file the stream opened, if it did
     std::FILE* file_ = nullptr; // the file written: owned_, or one attached
+    std::unique_ptr<std::uint8_t[]> small_;
     std::unique_ptr<std::uint8_t[]> blocks_[2];
-    std::uint8_t* block_ = nullptr; // the block being filled: one of blocks_
+    std::uint8_t* block_ = nullptr; // the block being filled: small_ or one of blocks_
+    std::size_t blockSize_ = kSmallBlockSize;
     std::size_t used_ = 0;
+    std::uint64_t written_ = 0; // bytes written through the small block
     int error_ = 0;             // the first write or close that failed
     std::unique_ptr<Writer> writer_;
 };
