@@ -108,6 +108,13 @@ void restField(FieldList& f, ByteCursor& c, const char* key) {
     f.bytes(key, c.take(count, key), count);
 }
 
+// The bytes left, if any: the content of a record without fields of its
+// own, or the bytes after the last field of one with them.
+void restIfAny(FieldList& f, ByteCursor& c, const char* key) {
+    if (c.left() > 0)
+        restField(f, c, key);
+}
+
 // Kind 0x00 and 0x01: per entry ignored(2) space(2) address(4) type(2) name.
 // Kind 0x03: a header of 4 bytes, then per entry number(2) address(4).
 void decodeAomfSymbols(ByteCursor& c, DecodedRecord& d) {
@@ -220,12 +227,10 @@ void decodeAomf(ByteCursor& c, DecodedRecord& d) {
         decodeAomfTypeDefinition(c, d);
         break;
     default:
-        if (c.left() > 0)
-            restField(f, c, "content");
+        restIfAny(f, c, "content");
         return;
     }
-    if (c.left() > 0)
-        restField(f, c, "after_fields");
+    restIfAny(f, c, "after_fields");
 }
 
 // Layout 0x0A: per entry ignored(2) address(4) number(4, low byte first).
@@ -287,12 +292,10 @@ void decodeOmf(ByteCursor& c, DecodedRecord& d) {
         restField(f, c, "fields");
         break;
     default:
-        if (c.left() > 0)
-            restField(f, c, "content");
+        restIfAny(f, c, "content");
         return;
     }
-    if (c.left() > 0)
-        restField(f, c, "after_fields");
+    restIfAny(f, c, "after_fields");
 }
 
 void fail(DecodedRecord& d, const FramedRecord& r, const std::string& reason) {
