@@ -2,8 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 
 #include "Command.h"
@@ -244,8 +242,8 @@ void showRecord(const DecodedRecord& d, std::ostream& out, AomfState& state,
 // Lines, each object naming the file when there are several. Returns 0, or
 // 1 when the file cannot be read or is in neither format. Stops early when
 // standard output fails.
-int dumpFile(InputFile& input, const DumpOptions& options, bool& dumpedBefore, std::ostream& out,
-             const Reporter& report) {
+int dumpFile(InputFile& input, const DumpOptions& options, bool nameFiles, bool& dumpedBefore,
+             std::ostream& out, const Reporter& report) {
     if (!input.isOpen()) {
         report.error(input.name(), input.openFailure());
         return 1;
@@ -268,7 +266,7 @@ int dumpFile(InputFile& input, const DumpOptions& options, bool& dumpedBefore, s
         }
         dumpedBefore = true;
         const Limits limits = options.full ? Limits::none() : Limits();
-        const std::string* file = options.nameFiles ? &input.name() : nullptr;
+        const std::string* file = nameFiles ? &input.name() : nullptr;
         AomfState state;
         FramedRecord r;
         while (out && scanner.next(r)) {
@@ -289,14 +287,14 @@ int dumpFile(InputFile& input, const DumpOptions& options, bool& dumpedBefore, s
 
 } // namespace
 
-int runDump(const std::vector<std::string>& paths, DumpOptions options, std::ostream& out,
+int runDump(const std::vector<std::string>& paths, const DumpOptions& options, std::ostream& out,
             const Reporter& report) {
     int status = 0;
     bool dumpedBefore = false;
-    options.nameFiles = paths.size() > 1;
+    const bool nameFiles = paths.size() > 1; // each JSON object names its file
     for (const std::string& path : paths) {
         InputFile input(path);
-        status |= dumpFile(input, options, dumpedBefore, out, report);
+        status |= dumpFile(input, options, nameFiles, dumpedBefore, out, report);
         if (!out.flush()) {
             reportOutputFailure(report);
             return 1;

@@ -14,14 +14,13 @@ namespace cli {
 struct DumpOptions {
     bool json = false;      // JSON Lines instead of text
     bool full = false;      // no byte field cut short
-    bool nameFiles = false; // each JSON object names its file (set when there are several)
 };
 
 // Dumps each file in turn ("-" is standard input) to `out`: as text, each
 // after a line with its name and format, files apart by an empty line; or
 // as JSON Lines. Returns 0, or 1 when any file cannot be read or is in
 // neither format, or when `out` cannot be written (then at once).
-int runDump(const std::vector<std::string>& paths, DumpOptions options, std::ostream& out,
+int runDump(const std::vector<std::string>& paths, const DumpOptions& options, std::ostream& out,
             const Reporter& report);
 
 } // namespace cli
