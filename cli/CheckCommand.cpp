@@ -41,7 +41,7 @@ int checkFile(const std::string& path, bool strict, const Reporter& report) {
         }
         // A file of another kind would fail on every record: one line says
         // it all.
-        if (first != static_cast<int>(OmfRecordType::FileHeader)) {
+        if (first != static_cast<int>(format::OmfRecord::FileHeader)) {
             report.error(input.name(), "not an OMF XA file (first byte " + hex(std::uint32_t(first)) +
                                            (first == 0xC4 ? ": an AOMF file)" : ")"));
             return 1;

@@ -5,11 +5,9 @@
 namespace cli {
 namespace {
 
-// Layout bytes of symbol record 0x12: the shape of its entries.
-enum class SymbolLayout : std::uint8_t {
-    Named = 0x09,    // 00 00 space address(4) typeIndex(2) n name(n)
-    Numbered = 0x0A, // 00 00 address(4) number(4)
-};
+using format::OmfRecord;
+using format::ScopeKind;
+using format::SymbolLayout;
 
 void append(Findings& to, Findings&& more) {
     to.insert(to.end(), std::make_move_iterator(more.begin()),
@@ -45,7 +43,7 @@ Findings OmfChecker::record(const FramedRecord& r) {
                 problem(r.offset,
                         "checksum " + hex(r.body.back()) + " is wrong, expected " + hex(sum));
             checkContent(r);
-            if (r.type == static_cast<std::uint8_t>(OmfRecordType::FileEnd))
+            if (r.type == static_cast<std::uint8_t>(OmfRecord::FileEnd))
                 ended_ = seenEnd_ = true;
         }
     }
@@ -55,8 +53,8 @@ Findings OmfChecker::record(const FramedRecord& r) {
 
 // The header first, the banner second, neither anywhere else.
 void OmfChecker::checkPlace(const FramedRecord& r) {
-    const bool header = r.type == static_cast<std::uint8_t>(OmfRecordType::FileHeader);
-    const bool banner = r.type == static_cast<std::uint8_t>(OmfRecordType::Banner);
+    const bool header = r.type == static_cast<std::uint8_t>(OmfRecord::FileHeader);
+    const bool banner = r.type == static_cast<std::uint8_t>(OmfRecord::Banner);
     if (records_ == 0 && !header)
         problem(r.offset, "the file does not begin with a header record 0xFF");
     if (records_ == 1 && !banner)
@@ -70,35 +68,35 @@ void OmfChecker::checkPlace(const FramedRecord& r) {
 void OmfChecker::checkContent(const FramedRecord& r) {
     ByteCursor c(r.body.data(), r.body.size() - 1);
     try {
-        switch (static_cast<OmfRecordType>(r.type)) {
-        case OmfRecordType::FileHeader:
+        switch (static_cast<OmfRecord>(r.type)) {
+        case OmfRecord::FileHeader:
             c.take(2, "the opening bytes");
             headerPath_ = c.name("the path");
             break;
-        case OmfRecordType::FileEnd: {
+        case OmfRecord::FileEnd: {
             const std::string path = c.name("the path");
             if (headerPath_ && *headerPath_ != path)
                 problem(r.offset, "the end record's path " + cli::quoted(path) +
                                       " differs from the header's " + cli::quoted(*headerPath_));
             break;
         }
-        case OmfRecordType::Banner:
+        case OmfRecord::Banner:
             c.take(4, "the opening bytes");
             c.name("the banner");
             break;
-        case OmfRecordType::Scope:
+        case OmfRecord::Scope:
             checkScope(r, c);
             break;
-        case OmfRecordType::Code:
+        case OmfRecord::Code:
             c.take(7, "the fixed fields");
             if (c.left() == 0)
                 problem(r.offset, "a code record without code bytes");
             c.take(c.left(), "the code bytes");
             break;
-        case OmfRecordType::Symbols:
+        case OmfRecord::Symbols:
             checkSymbols(r, c);
             break;
-        case OmfRecordType::TypeDefinition:
+        case OmfRecord::TypeDefinition:
             checkTypeDefinition(r, c);
             break;
         default:
@@ -118,19 +116,19 @@ void OmfChecker::checkScope(const FramedRecord& r, ByteCursor& c) {
     const std::uint8_t kind = c.byte("the scope kind");
     c.byte("the attribute");
     const std::string name = c.name("the name");
-    switch (static_cast<OmfScopeKind>(kind)) {
-    case OmfScopeKind::ModuleStart:
+    switch (static_cast<ScopeKind>(kind)) {
+    case ScopeKind::ModuleStart:
         startModule(r.offset);
         break;
-    case OmfScopeKind::ScopeOpen:
-    case OmfScopeKind::ScopeOpenZero:
+    case ScopeKind::ScopeOpen:
+    case ScopeKind::ScopeOpenZero:
         openScopes_.push_back(name);
         break;
-    case OmfScopeKind::ModuleEnd:
+    case ScopeKind::ModuleEnd:
         endModule(r.offset);
         break;
-    case OmfScopeKind::ScopeClose:
-    case OmfScopeKind::ScopeCloseZero:
+    case ScopeKind::ScopeClose:
+    case ScopeKind::ScopeCloseZero:
         closeScope(r.offset, name);
         break;
     default:

@@ -18,30 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "OmfRecords.h"
 #include "RecordScanner.h"
 
 namespace cli {
-
-// Record types of an OMF XA file.
-enum class OmfRecordType : std::uint8_t {
-    FileEnd = 0x04,
-    Code = 0x06,
-    Scope = 0x0A,
-    Symbols = 0x12,
-    TypeDefinition = 0x20,
-    Banner = 0x37,
-    FileHeader = 0xFF,
-};
-
-// Kinds of scope record 0x0A.
-enum class OmfScopeKind : std::uint8_t {
-    ModuleStart = 0,
-    ScopeOpen = 1,
-    ScopeOpenZero = 2, // a scope named "0"
-    ModuleEnd = 3,
-    ScopeClose = 4,
-    ScopeCloseZero = 5,
-};
 
 struct Finding {
     enum class Severity { Problem, Warning };

@@ -8,7 +8,7 @@
 void CConverter::convertCodeRecord() {
     const std::uint16_t length = input.readWordLE();
     record.beginRecord(OmfRecord::Code);
-    record.putByte(0x06);
+    record.putByte(format::kCodeOpening);
     record.putWordLE(input.readWordLE());
     input.skipWord();
     record.putDwordBE(input.readDwordBE());

@@ -10,54 +10,19 @@
 #include <string_view>
 #include <vector>
 
+#include "AomfRecords.h"
 #include "InputReader.h"
 #include "InternalError.h"
+#include "OmfRecords.h"
 #include "RecordWriter.h"
 
-// Record types of the AOMF input that the record loop knows.
-enum class AomfRecord : std::uint8_t {
-    Passed32 = 0x32,
-    Passed42 = 0x42,
-    Code = 0x66,
-    ScopeOpen = 0x70,
-    ScopeClose = 0x71,
-    Symbols = 0x72,
-    SymbolsAlso = 0x75,
-    TypeDefinition = 0x76,
-    Passed9A = 0x9A,
-    Passed9C = 0x9C,
-    ModuleStart = 0xC0,
-    FileStart = 0xC4,
-    ModuleEnd = 0xC6,
-    ModuleAttribute = 0xC8,
-};
-
-// Kinds of symbol records (0x72, 0x75).
-enum class SymbolKind : std::uint8_t {
-    Named0 = 0x00,    // entries with space, address, type and name
-    Named1 = 0x01,    // the same layout
-    Numbered = 0x03,  // pairs of a 16-bit number and an address
-};
-
-// Kinds of type definition records (0x76).
-enum class TypeDefinitionKind : std::uint8_t {
-    MemberList = 0x20,       // stores members for the next 0x23 or 0x25
-    SpaceTyped = 0x21,       // space, type and a size byte
-    ValueChain = 0x22,       // element type and a list of values
-    TypeWithMembers = 0x23,  // leading type and the stored members' types
-    NamedWithMembers = 0x25, // value, name and the stored members
-    TypeWithParameters = 0x26, // type and two parameter bytes
-};
-
-// Scope kinds of output record 0x0A.
-enum class ScopeKind : std::uint8_t {
-    ModuleStart = 0,
-    ScopeOpen = 1,
-    ScopeOpenZero = 2, // a scope named "0"
-    ModuleEnd = 3,
-    ScopeClose = 4,
-    ScopeCloseZero = 5,
-};
+// The converter names the records and fields of both formats as the tools do.
+using format::AomfRecord;
+using format::OmfRecord;
+using format::ScopeKind;
+using format::SymbolKind;
+using format::SymbolLayout;
+using format::TypeDefinitionKind;
 
 namespace marlock {
 
@@ -162,7 +127,7 @@ private:
     static std::size_t writeSymbolName(std::uint8_t* to, const std::uint8_t* chars,
                                        std::size_t length, bool block);
     void convertNumberedSymbols(std::uint32_t body);
-    void startSymbolRecord(std::uint8_t kind, std::uint8_t layout);
+    void startSymbolRecord(std::uint8_t kind, SymbolLayout layout);
 
     void beginTypeRecord(std::uint32_t number);
     void readMemberList();

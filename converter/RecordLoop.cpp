@@ -58,7 +58,7 @@ unsigned CConverter::convertRecords() {
 void CConverter::writeScopeRecord(ScopeKind kind, std::uint8_t attribute,
                                   const std::string& name) {
     record.beginRecord(OmfRecord::Scope);
-    record.putByte(0x02);
+    record.putByte(format::kScopeOpening);
     record.putByte(static_cast<std::uint8_t>(kind));
     record.putByte(attribute);
     record.putName(name);
@@ -71,7 +71,7 @@ std::uint8_t CConverter::readModuleAttribute() {
     const std::uint32_t length = input.readWordLE();
     const std::uint8_t first = input.readByte();
     input.skipBytes(length - 1); // a length of 0 wraps and runs into the end
-    return first == '0' ? 1 : 2;
+    return first == format::kAttributeOneMark ? 1 : 2;
 }
 
 //   C0 length(2, ignored) n name(n) checksum

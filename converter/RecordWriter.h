@@ -12,17 +12,9 @@
 #include <string>
 
 #include "InputReader.h"
+#include "OmfRecords.h"
 
-// Record types of the OMF XA output.
-enum class OmfRecord : std::uint8_t {
-    FileEnd = 0x04,
-    Code = 0x06,
-    Scope = 0x0A,
-    Symbols = 0x12,
-    TypeDefinition = 0x20,
-    Banner = 0x37,
-    FileHeader = 0xFF,
-};
+using format::OmfRecord;
 
 // Writes the output in blocks. Records are assembled in place at the end of
 // the current block (see COutputRecord), so that no byte is copied twice.

@@ -14,8 +14,6 @@
 using marlock::InternalError;
 
 namespace {
-constexpr std::uint8_t kNamedLayout = 0x09;
-constexpr std::uint8_t kNumberedLayout = 0x0A;
 constexpr std::uint32_t kNamedEntryFixed = 11;   // input bytes before the name
 constexpr std::uint32_t kNumberedHeader = 4;     // ignored bytes before the entries
 constexpr std::uint32_t kNumberedEntry = 6;      // input bytes of one entry
@@ -41,10 +39,10 @@ void CConverter::convertSymbols() {
     }
 }
 
-void CConverter::startSymbolRecord(std::uint8_t kind, std::uint8_t layout) {
+void CConverter::startSymbolRecord(std::uint8_t kind, SymbolLayout layout) {
     record.beginRecord(OmfRecord::Symbols);
     record.putByte(kind);
-    record.putByte(layout);
+    record.putByte(static_cast<std::uint8_t>(layout));
 }
 
 // Writes the output name of the `length` characters at `chars` at `to` and
@@ -70,7 +68,7 @@ std::size_t CConverter::writeSymbolName(std::uint8_t* to, const std::uint8_t* ch
 // An entry that lies whole in the reader's window is taken from there at
 // once; one that crosses its end, or the input's, is read field by field.
 void CConverter::convertNamedSymbols(std::uint8_t kind, std::uint32_t body) {
-    startSymbolRecord(kind, kNamedLayout);
+    startSymbolRecord(kind, SymbolLayout::Named);
     while (body > 0) {
         if (body < kNamedEntryFixed)
             marlock::fatalError(InternalError::SymbolDescription);
@@ -102,7 +100,7 @@ void CConverter::convertNamedSymbols(std::uint8_t kind, std::uint32_t body) {
             marlock::fatalError(InternalError::SymbolDescription);
         if (10 + outLength > record.room()) {
             record.endRecord();
-            startSymbolRecord(kind, kNamedLayout);
+            startSymbolRecord(kind, SymbolLayout::Named);
         }
         const bool block = padded && record.room() >= 10 + 1 + marlock::kShortName;
         std::uint8_t* at = record.extend(10 + outLength);
@@ -140,7 +138,7 @@ void CConverter::convertNamedSymbolByFields(std::uint8_t kind, std::uint32_t& bo
         marlock::fatalError(InternalError::SymbolDescription);
     if (10 + outName.size() > record.room()) {
         record.endRecord();
-        startSymbolRecord(kind, kNamedLayout);
+        startSymbolRecord(kind, SymbolLayout::Named);
     }
     record.putWordLE(0);
     record.putByte(outSpace);
@@ -157,7 +155,7 @@ void CConverter::convertNumberedSymbols(std::uint32_t body) {
     input.skipWord();
     input.skipWord();
     body -= kNumberedHeader;
-    startSymbolRecord(static_cast<std::uint8_t>(SymbolKind::Numbered), kNumberedLayout);
+    startSymbolRecord(static_cast<std::uint8_t>(SymbolKind::Numbered), SymbolLayout::Numbered);
     for (; body > 0; body -= kNumberedEntry) {
         // The entry as it lies in the window, or read field by field.
         std::uint8_t read[kNumberedEntry];
@@ -177,7 +175,8 @@ void CConverter::convertNumberedSymbols(std::uint32_t body) {
         }
         if (kNumberedOutputEntry > record.room()) {
             record.endRecord();
-            startSymbolRecord(static_cast<std::uint8_t>(SymbolKind::Numbered), kNumberedLayout);
+            startSymbolRecord(static_cast<std::uint8_t>(SymbolKind::Numbered),
+                              SymbolLayout::Numbered);
         }
         std::uint8_t* at = record.extend(kNumberedOutputEntry);
         at[0] = 0x00;

@@ -31,7 +31,7 @@ std::uint32_t ownIndex(std::uint32_t number) { return 0x1007F - number; }
 
 void CConverter::beginTypeRecord(std::uint32_t number) {
     record.beginRecord(OmfRecord::TypeDefinition);
-    record.putByte(0x06);
+    record.putByte(format::kTypeDefinitionOpening);
     record.putWordLE(ownIndex(number));
 }
 

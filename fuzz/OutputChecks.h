@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "AomfRecords.h"
 #include "Conversion.h"
 #include "JsonDump.h"
 #include "Marlock.h"
 #include "OmfChecker.h"
+#include "OmfRecords.h"
 #include "RecordDecoder.h"
 #include "RecordScanner.h"
 
@@ -30,16 +32,11 @@ namespace fuzzcheck {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The records the converter writes, by type byte.
-enum : std::uint8_t {
-    kFileEnd = 0x04,
-    kCode = 0x06,
-    kScope = 0x0A,
-    kSymbols = 0x12,
-    kTypeDefinition = 0x20,
-    kBanner = 0x37,
-    kFileHeader = 0xFF,
-};
+using format::OmfRecord;
+
+inline bool isType(std::uint8_t type, OmfRecord record) {
+    return type == static_cast<std::uint8_t>(record);
+}
 
 struct OutputRecord {
     std::size_t offset;  // of the type byte in the output
@@ -75,7 +72,7 @@ inline std::string splitRecords(const Bytes& out, std::vector<OutputRecord>& rec
             sum += out[i];
         if (std::uint8_t(sum) != out[at + size - 1])
             return "record at " + hex(at) + " has a wrong checksum";
-        if (type == kTypeDefinition) {
+        if (isType(type, OmfRecord::TypeDefinition)) {
             if (length < 2)
                 return "record 0x20 at " + hex(at) + " has no inner length byte";
             if (out[at + 3] != std::uint8_t(length - 2))
@@ -98,29 +95,31 @@ inline std::string checkContent(const Bytes& out, const OutputRecord& r) {
     const std::size_t body = r.offset + 3;          // first byte after the length
     const std::size_t end = r.offset + r.size - 1;  // the checksum
     const std::string where = " at " + hex(r.offset);
-    switch (r.type) {
-    case kScope:
+    switch (static_cast<OmfRecord>(r.type)) {
+    case OmfRecord::Scope:
         // 02 kind attribute name
-        if (end - body < 4 || out[body] != 0x02 || out[body + 1] > 5 ||
+        if (end - body < 4 || out[body] != format::kScopeOpening || out[body + 1] > 5 ||
             (out[body + 2] != 1 && out[body + 2] != 2) || !nameEndsAt(out, body + 3, end))
             return "malformed scope record" + where;
         return "";
-    case kCode:
+    case OmfRecord::Code:
         // 06 firstWord(2) address(4), then at least one code byte
-        if (end - body < 8 || out[body] != 0x06)
+        if (end - body < 8 || out[body] != format::kCodeOpening)
             return "malformed code record" + where;
         return "";
-    case kSymbols: {
+    case OmfRecord::Symbols: {
         if (end - body < 2)
             return "symbol record without its kind" + where;
-        const std::uint8_t kind = out[body];
+        const auto kind = static_cast<format::SymbolKind>(out[body]);
+        const auto layout = static_cast<format::SymbolLayout>(out[body + 1]);
         std::size_t at = body + 2;
-        if (kind == 0x03) {
-            if (out[body + 1] != 0x0A || at == end || (end - at) % 10 != 0)
+        if (kind == format::SymbolKind::Numbered) {
+            if (layout != format::SymbolLayout::Numbered || at == end || (end - at) % 10 != 0)
                 return "malformed numbered symbol record" + where;
             return "";
         }
-        if ((kind != 0x00 && kind != 0x01) || out[body + 1] != 0x09 || at == end)
+        if ((kind != format::SymbolKind::Named0 && kind != format::SymbolKind::Named1) ||
+            layout != format::SymbolLayout::Named || at == end)
             return "malformed symbol record" + where;
         // Entries: 00 00 space address(4) type(2) name
         while (at < end) {
@@ -132,18 +131,17 @@ inline std::string checkContent(const Bytes& out, const OutputRecord& r) {
         }
         return "";
     }
-    case kTypeDefinition:
+    case OmfRecord::TypeDefinition:
         // inner length, 06, own index(2), fields of the kind
-        if (end - body < 4 || out[body + 1] != 0x06)
+        if (end - body < 4 || out[body + 1] != format::kTypeDefinitionOpening)
             return "malformed type definition record" + where;
         return "";
-    case kFileHeader:
-    case kBanner:
-    case kFileEnd:
+    case OmfRecord::FileHeader:
+    case OmfRecord::Banner:
+    case OmfRecord::FileEnd:
         return "";
-    default:
-        return "record of unknown type " + hex(r.type) + where;
     }
+    return "record of unknown type " + hex(r.type) + where;
 }
 
 // The largest output an input of `inputSize` bytes can give. Per input
@@ -210,16 +208,17 @@ inline std::string checkConversion(const Bytes& input, const marlock::Conversion
     const bool finished = !report.error;
     if (records.size() < (finished ? 3u : 2u))
         return "too few records: " + std::to_string(records.size());
-    if (records[0].type != kFileHeader || records[0].size != destinationLength + 7)
+    if (!isType(records[0].type, OmfRecord::FileHeader) || records[0].size != destinationLength + 7)
         return "the output does not open with the file header record";
-    if (records[1].type != kBanner || records[1].size != 68)
+    if (!isType(records[1].type, OmfRecord::Banner) || records[1].size != 68)
         return "the file header record is not followed by the banner record";
     const std::size_t last = records.size() - 1;
-    if (finished && (records[last].type != kFileEnd || records[last].size != destinationLength + 5))
+    if (finished && (!isType(records[last].type, OmfRecord::FileEnd) || records[last].size != destinationLength + 5))
         return "a finished conversion does not end with the end record";
     for (std::size_t i = 2; i < records.size(); ++i) {
         const std::uint8_t t = records[i].type;
-        if (t == kFileHeader || t == kBanner || (t == kFileEnd && !(finished && i == last)))
+        if (isType(t, OmfRecord::FileHeader) || isType(t, OmfRecord::Banner) ||
+            (isType(t, OmfRecord::FileEnd) && !(finished && i == last)))
             return "record " + hex(t) + " out of place at " + hex(records[i].offset);
     }
     if (finished && report.result == CONVERT_OK)
