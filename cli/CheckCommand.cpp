@@ -3,10 +3,20 @@
 #include <CLI/CLI.hpp>
 
 #include "Command.h"
+#include "InputFile.h"
 #include "OmfChecker.h"
 #include "RecordScanner.h"
+#include "Text.h"
 
 namespace cli {
+
+using format::Finding;
+using format::Findings;
+using format::FramedRecord;
+using format::OmfChecker;
+using format::RecordScanner;
+using format::hex;
+
 namespace {
 
 // Prints each finding as "offset N: text"; returns whether any fails the

@@ -7,10 +7,23 @@
 #include <iostream>
 
 #include "Command.h"
+#include "InputFile.h"
 #include "RecordDecoder.h"
 #include "RecordScanner.h"
 
 namespace cli {
+
+using format::DecodedRecord;
+using format::Field;
+using format::FieldList;
+using format::Format;
+using format::FramedRecord;
+using format::RecordScanner;
+using format::decodeRecord;
+using format::formatName;
+using format::hex;
+using format::hexBytes;
+
 namespace {
 
 // How many records ahead the comparison looks for the place where the two

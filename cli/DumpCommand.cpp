@@ -6,11 +6,25 @@
 
 #include "Command.h"
 
+#include "InputFile.h"
 #include "JsonDump.h"
 #include "RecordDecoder.h"
 #include "RecordScanner.h"
 
 namespace cli {
+
+using format::DecodedRecord;
+using format::Field;
+using format::FieldList;
+using format::Format;
+using format::FramedRecord;
+using format::RecordScanner;
+using format::decodeRecord;
+using format::formatName;
+using format::hex;
+using format::hexBytes;
+using format::jsonLine;
+
 namespace {
 
 const char* scopeKindName(std::uint32_t kind) {
@@ -70,7 +84,7 @@ void showAomfSymbols(const DecodedRecord& d, std::ostream& out) {
         else
             out << "    space " << hex(e.numberOf("space") & 0xFF) << "  address "
                 << hex(e.numberOf("address"), 8) << "  type " << hex(e.numberOf("type"), 4)
-                << "  name " << cli::quoted(e.textOf("name")) << "\n";
+                << "  name " << format::quoted(e.textOf("name")) << "\n";
     }
 }
 
@@ -85,7 +99,7 @@ void showAomfTypeDefinition(const DecodedRecord& d, std::ostream& out, AomfState
             << " for the next kind 0x23 or 0x25\n";
         for (const FieldList& e : d.entries)
             out << "      type " << hex(e.numberOf("type"), 4) << "  value "
-                << hex(e.numberOf("value"), 8) << "  name " << cli::quoted(e.textOf("name"))
+                << hex(e.numberOf("value"), 8) << "  name " << format::quoted(e.textOf("name"))
                 << "\n";
         state.storedMembers = count;
         return;
@@ -111,7 +125,7 @@ void showAomfTypeDefinition(const DecodedRecord& d, std::ostream& out, AomfState
     }
     case 0x25:
         out << "  value " << hex(f.numberOf("value"), 8) << "  name "
-            << cli::quoted(f.textOf("name")) << "  uses " << state.storedMembers
+            << format::quoted(f.textOf("name")) << "  uses " << state.storedMembers
             << " stored member" << plural(state.storedMembers) << "\n";
         state.storedMembers = 0;
         return;
@@ -129,7 +143,7 @@ void showAomfContent(const DecodedRecord& d, std::ostream& out, AomfState& state
     const FieldList& f = d.fields;
     switch (d.type) {
     case 0xC0:
-        out << "    module " << cli::quoted(f.textOf("module")) << "\n";
+        out << "    module " << format::quoted(f.textOf("module")) << "\n";
         break;
     case 0xC8: {
         const std::uint32_t first = f.numberOf("first_content_byte");
@@ -138,7 +152,7 @@ void showAomfContent(const DecodedRecord& d, std::ostream& out, AomfState& state
         break;
     }
     case 0x70:
-        out << "    scope " << cli::quoted(f.textOf("scope")) << "\n";
+        out << "    scope " << format::quoted(f.textOf("scope")) << "\n";
         break;
     case 0x66:
         out << "    first word " << hex(f.numberOf("first_word"), 4) << "  address "
@@ -169,7 +183,7 @@ void showOmfSymbols(const DecodedRecord& d, std::ostream& out) {
         else
             out << "    space " << hex(e.numberOf("space")) << "  address "
                 << hex(e.numberOf("address"), 8) << "  type index "
-                << hex(e.numberOf("type_index"), 4) << "  name " << cli::quoted(e.textOf("name"))
+                << hex(e.numberOf("type_index"), 4) << "  name " << format::quoted(e.textOf("name"))
                 << "\n";
     }
 }
@@ -179,15 +193,15 @@ void showOmfContent(const DecodedRecord& d, std::ostream& out, const Limits& lim
     switch (d.type) {
     case 0xFF:
     case 0x04:
-        out << "    path " << cli::quoted(f.textOf("path")) << "\n";
+        out << "    path " << format::quoted(f.textOf("path")) << "\n";
         break;
     case 0x37:
-        out << "    banner " << cli::quoted(f.textOf("banner")) << "\n";
+        out << "    banner " << format::quoted(f.textOf("banner")) << "\n";
         break;
     case 0x0A: {
         const std::uint32_t kind = f.numberOf("kind");
         out << "    kind " << kind << " (" << scopeKindName(kind) << ")  attribute "
-            << f.numberOf("attribute") << "  name " << cli::quoted(f.textOf("name")) << "\n";
+            << f.numberOf("attribute") << "  name " << format::quoted(f.textOf("name")) << "\n";
         break;
     }
     case 0x06:

@@ -76,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string fault = fuzzcheck::checkConversion(input, report, output, kDestination.size(),
                                                    source.read());
     if (fault.empty())
-        fault = fuzzcheck::decodeEveryRecord(input, cli::Format::Aomf);
+        fault = fuzzcheck::decodeEveryRecord(input, format::Format::Aomf);
     if (fault.empty())
-        fault = fuzzcheck::decodeEveryRecord(output, cli::Format::Omf);
+        fault = fuzzcheck::decodeEveryRecord(output, format::Format::Omf);
     if (!fault.empty()) {
         std::fprintf(stderr, "conversion check failed: %s\n", fault.c_str());
         std::abort();

@@ -3,7 +3,7 @@
 // it. The checks read the output on their own terms; they do not reuse the
 // command-line tool's record scanner, so a fault shared by both cannot hide.
 // On top of them, the output of a conversion that returns 0 must pass the
-// rules of `marlock check` (cli/OmfChecker.h) without a problem: what the
+// rules of `marlock check` (format/OmfChecker.h) without a problem: what the
 // converter writes, the tool accepts. And the records of any input and
 // output go through the decoder of `marlock dump` and `marlock diff`
 // (decodeEveryRecord).
@@ -222,7 +222,7 @@ inline std::string checkConversion(const Bytes& input, const marlock::Conversion
             return "record " + hex(t) + " out of place at " + hex(records[i].offset);
     }
     if (finished && report.result == CONVERT_OK)
-        for (const cli::Finding& f : cli::checkOmfFile(out.data(), out.size()))
+        for (const format::Finding& f : format::checkOmfFile(out.data(), out.size()))
             if (f.isProblem())
                 return "marlock check finds a problem at offset " + std::to_string(f.offset) +
                        ": " + f.text;
@@ -232,12 +232,12 @@ inline std::string checkConversion(const Bytes& input, const marlock::Conversion
 // dump and diff decode whatever file they are given: every record of the
 // input and of the output is decoded and written as JSON, which must stay
 // within the record (the sanitizers watch) and come out as one line.
-inline std::string decodeEveryRecord(const Bytes& bytes, cli::Format format) {
-    cli::MemorySource source(bytes.data(), bytes.size());
-    cli::RecordScanner scanner(source);
-    cli::FramedRecord record;
+inline std::string decodeEveryRecord(const Bytes& bytes, format::Format fileFormat) {
+    format::MemorySource source(bytes.data(), bytes.size());
+    format::RecordScanner scanner(source);
+    format::FramedRecord record;
     while (scanner.next(record)) {
-        const std::string line = cli::jsonLine(cli::decodeRecord(record, format), nullptr);
+        const std::string line = format::jsonLine(format::decodeRecord(record, fileFormat), nullptr);
         if (line.empty() || line.find('\n') != std::string::npos)
             return "the JSON of the record at offset " + std::to_string(record.offset) +
                    " is not one line";

@@ -36,8 +36,8 @@ void replay(const fs::path& directory) {
                                              support::kDestination.size(), c.sourceAfter),
                   "")
             << path;
-        EXPECT_EQ(fuzzcheck::decodeEveryRecord(input, cli::Format::Aomf), "") << path;
-        EXPECT_EQ(fuzzcheck::decodeEveryRecord(c.output, cli::Format::Omf), "") << path;
+        EXPECT_EQ(fuzzcheck::decodeEveryRecord(input, format::Format::Aomf), "") << path;
+        EXPECT_EQ(fuzzcheck::decodeEveryRecord(c.output, format::Format::Omf), "") << path;
     }
 }
 

@@ -366,7 +366,7 @@ Bytes generated(bench::Profile profile, std::uint64_t seed) {
 // The problems, not the warnings, that marlock check finds, one per line.
 std::string problemsIn(const Bytes& omf) {
     std::string problems;
-    for (const cli::Finding& f : cli::checkOmfFile(omf.data(), omf.size()))
+    for (const format::Finding& f : format::checkOmfFile(omf.data(), omf.size()))
         if (f.isProblem())
             problems += "offset " + std::to_string(f.offset) + ": " + f.text + "\n";
     return problems;

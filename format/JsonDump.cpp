@@ -6,7 +6,7 @@
 #include <windows.h>
 #endif
 
-namespace cli {
+namespace format {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -110,4 +110,4 @@ std::string jsonLine(const DecodedRecord& d, const std::string* file) {
     return dumped(line);
 }
 
-} // namespace cli
+} // namespace format

@@ -2,12 +2,11 @@
 
 #include <utility>
 
-namespace cli {
-namespace {
+#include "ByteCursor.h"
+#include "Text.h"
 
-using format::OmfRecord;
-using format::ScopeKind;
-using format::SymbolLayout;
+namespace format {
+namespace {
 
 void append(Findings& to, Findings&& more) {
     to.insert(to.end(), std::make_move_iterator(more.begin()),
@@ -76,8 +75,8 @@ void OmfChecker::checkContent(const FramedRecord& r) {
         case OmfRecord::FileEnd: {
             const std::string path = c.name("the path");
             if (headerPath_ && *headerPath_ != path)
-                problem(r.offset, "the end record's path " + cli::quoted(path) +
-                                      " differs from the header's " + cli::quoted(*headerPath_));
+                problem(r.offset, "the end record's path " + format::quoted(path) +
+                                      " differs from the header's " + format::quoted(*headerPath_));
             break;
         }
         case OmfRecord::Banner:
@@ -161,8 +160,8 @@ void OmfChecker::closeScope(std::uint64_t offset, const std::string& name) {
         return;
     }
     if (openScopes_.back() != name)
-        warning(offset, "scope " + cli::quoted(name) + " closes while " +
-                            cli::quoted(openScopes_.back()) + " is open");
+        warning(offset, "scope " + format::quoted(name) + " closes while " +
+                            format::quoted(openScopes_.back()) + " is open");
     openScopes_.pop_back();
 }
 
@@ -229,4 +228,4 @@ Findings checkOmfFile(const std::uint8_t* bytes, std::size_t size) {
     return all;
 }
 
-} // namespace cli
+} // namespace format

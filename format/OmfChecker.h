@@ -8,8 +8,8 @@
 // that a faithful conversion carries over from its input as it stands:
 // scopes and modules that do not pair up, a type index defined twice in one
 // module.
-#ifndef MARLOCK_CLI_OMF_CHECKER_H
-#define MARLOCK_CLI_OMF_CHECKER_H
+#ifndef MARLOCK_FORMAT_OMF_CHECKER_H
+#define MARLOCK_FORMAT_OMF_CHECKER_H
 
 #include <bitset>
 #include <cstddef>
@@ -18,10 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "ByteCursor.h"
 #include "OmfRecords.h"
 #include "RecordScanner.h"
 
-namespace cli {
+namespace format {
 
 struct Finding {
     enum class Severity { Problem, Warning };
@@ -69,6 +70,6 @@ private:
 // Checks a whole OMF XA file held in memory.
 Findings checkOmfFile(const std::uint8_t* bytes, std::size_t size);
 
-} // namespace cli
+} // namespace format
 
 #endif

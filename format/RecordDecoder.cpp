@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
-namespace cli {
+#include "ByteCursor.h"
+
+namespace format {
 
 std::string Field::shown() const {
     switch (kind) {
@@ -340,4 +342,4 @@ DecodedRecord decodeRecord(const FramedRecord& r, Format format) {
     return d;
 }
 
-} // namespace cli
+} // namespace format

@@ -11,19 +11,19 @@
 // as an array of objects under their key in "fields" (symbols, lines,
 // members, values). A record that does not decode has "error" and "raw" (its
 // bytes after the length field, in hex) instead of "fields".
-#ifndef MARLOCK_CLI_JSON_DUMP_H
-#define MARLOCK_CLI_JSON_DUMP_H
+#ifndef MARLOCK_FORMAT_JSON_DUMP_H
+#define MARLOCK_FORMAT_JSON_DUMP_H
 
 #include <string>
 
 #include "RecordDecoder.h"
 
-namespace cli {
+namespace format {
 
 // The record's JSON object on one line, without the line end; `file` is
 // left out when null.
 std::string jsonLine(const DecodedRecord& record, const std::string* file);
 
-} // namespace cli
+} // namespace format
 
 #endif

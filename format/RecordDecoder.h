@@ -3,16 +3,17 @@
 // Every byte of a record that decodes belongs to a field, the bytes the
 // converter passes over included ("reserved"), so that two records with
 // the same fields are the same bytes.
-#ifndef MARLOCK_CLI_RECORD_DECODER_H
-#define MARLOCK_CLI_RECORD_DECODER_H
+#ifndef MARLOCK_FORMAT_RECORD_DECODER_H
+#define MARLOCK_FORMAT_RECORD_DECODER_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "RecordScanner.h"
+#include "Text.h"
 
-namespace cli {
+namespace format {
 
 enum class Format { Aomf, Omf };
 
@@ -83,6 +84,6 @@ DecodedRecord decodeRecord(const FramedRecord& record, Format format);
 const char* recordTypeName(std::uint8_t type, Format format);
 const char* formatName(Format format);
 
-} // namespace cli
+} // namespace format
 
 #endif
