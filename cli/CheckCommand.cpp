@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Command.h"
+#include "AomfRecords.h"
 #include "InputFile.h"
 #include "OmfChecker.h"
 #include "RecordScanner.h"
@@ -53,7 +54,9 @@ int checkFile(const std::string& path, bool strict, const Reporter& report) {
         // it all.
         if (first != static_cast<int>(format::OmfRecord::FileHeader)) {
             report.error(input.name(), "not an OMF XA file (first byte " + hex(std::uint32_t(first)) +
-                                           (first == 0xC4 ? ": an AOMF file)" : ")"));
+                                           (first == static_cast<int>(format::AomfRecord::FileStart)
+                                                ? ": an AOMF file)"
+                                                : ")"));
             return 1;
         }
         OmfChecker checker;

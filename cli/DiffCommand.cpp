@@ -8,6 +8,7 @@
 
 #include "Command.h"
 #include "InputFile.h"
+#include "OmfRecords.h"
 #include "RecordDecoder.h"
 #include "RecordScanner.h"
 
@@ -78,7 +79,9 @@ private:
 // Whether --ignore-path leaves out this record's path, and with it its
 // length and checksum, which depend on the path.
 bool pathLeftOut(const DecodedRecord& d, const DiffOptions& options) {
-    return options.ignorePath && d.format == Format::Omf && (d.type == 0xFF || d.type == 0x04);
+    const auto type = static_cast<format::OmfRecord>(d.type);
+    return options.ignorePath && d.format == Format::Omf &&
+           (type == format::OmfRecord::FileHeader || type == format::OmfRecord::FileEnd);
 }
 
 bool sameFields(const FieldList& a, const FieldList& b, bool withoutPath) {
@@ -394,7 +397,8 @@ void compare(RecordQueue& a, RecordQueue& b, DifferenceReport& report, const Dif
 
 // The format of an open file from its first byte; reports and returns
 // false when it is in neither.
-bool formatOf(InputFile& input, RecordScanner& scanner, Format& format, const Reporter& report) {
+bool formatOf(InputFile& input, RecordScanner& scanner, Format& fileFormat,
+              const Reporter& report) {
     if (!input.isOpen()) {
         report.error(input.name(), input.openFailure());
         return false;
@@ -406,10 +410,8 @@ bool formatOf(InputFile& input, RecordScanner& scanner, Format& format, const Re
         report.error(input.name(), why.what());
         return false;
     }
-    if (first == 0xC4 || first == 0xFF) {
-        format = first == 0xFF ? Format::Omf : Format::Aomf;
+    if (format::formatFromFirstByte(first, fileFormat))
         return true;
-    }
     report.error(input.name(), first < 0 ? "the file is empty"
                                          : "neither an AOMF nor an OMF XA file (first byte " +
                                                hex(std::uint32_t(first)) + ")");

@@ -6,13 +6,16 @@
 
 #include "Command.h"
 
+#include "AomfRecords.h"
 #include "InputFile.h"
+#include "OmfRecords.h"
 #include "JsonDump.h"
 #include "RecordDecoder.h"
 #include "RecordScanner.h"
 
 namespace cli {
 
+using format::AomfRecord;
 using format::DecodedRecord;
 using format::Field;
 using format::FieldList;
@@ -23,7 +26,10 @@ using format::decodeRecord;
 using format::formatName;
 using format::hex;
 using format::hexBytes;
+using format::formatFromFirstByte;
 using format::jsonLine;
+using format::OmfRecord;
+using format::TypeDefinitionKind;
 
 namespace {
 
@@ -92,8 +98,8 @@ void showAomfTypeDefinition(const DecodedRecord& d, std::ostream& out, AomfState
     const FieldList& f = d.fields;
     const std::uint32_t kind = f.numberOf("kind");
     out << "    kind " << hex(kind);
-    switch (kind) {
-    case 0x20: {
+    switch (static_cast<TypeDefinitionKind>(kind)) {
+    case TypeDefinitionKind::MemberList: {
         const std::uint32_t count = f.numberOf("count");
         out << " (member list): stores " << count << " member" << plural(count)
             << " for the next kind 0x23 or 0x25\n";
@@ -104,18 +110,18 @@ void showAomfTypeDefinition(const DecodedRecord& d, std::ostream& out, AomfState
         state.storedMembers = count;
         return;
     }
-    case 0x21:
+    case TypeDefinitionKind::SpaceTyped:
         out << "  space " << hex(f.numberOf("space") & 0xFF) << "  type "
             << hex(f.numberOf("type"), 4) << "  byte " << hex(f.numberOf("size")) << "\n";
         return;
-    case 0x22:
+    case TypeDefinitionKind::ValueChain:
         out << "  element type " << hex(f.numberOf("element_type"), 4) << "  "
             << d.entries.size() << " value" << plural(d.entries.size()) << ":";
         for (const FieldList& e : d.entries)
             out << " " << hex(e.numberOf("value"), 8);
         out << "\n";
         return;
-    case 0x23: {
+    case TypeDefinitionKind::TypeWithMembers: {
         const std::uint32_t list = f.numberOf("list_code");
         out << "  leading type " << hex(f.numberOf("leading_type"), 4) << "  list code " << list
             << "  uses " << state.storedMembers << " stored member" << plural(state.storedMembers)
@@ -123,13 +129,13 @@ void showAomfTypeDefinition(const DecodedRecord& d, std::ostream& out, AomfState
         state.storedMembers = 0;
         return;
     }
-    case 0x25:
+    case TypeDefinitionKind::NamedWithMembers:
         out << "  value " << hex(f.numberOf("value"), 8) << "  name "
             << format::quoted(f.textOf("name")) << "  uses " << state.storedMembers
             << " stored member" << plural(state.storedMembers) << "\n";
         state.storedMembers = 0;
         return;
-    case 0x26: {
+    case TypeDefinitionKind::TypeWithParameters: {
         const std::vector<std::uint8_t>& parameters = f.bytesOf("parameters");
         out << "  type " << hex(f.numberOf("type"), 4) << "  parameters " << hex(parameters[0])
             << " " << hex(parameters[1]) << "\n";
@@ -141,29 +147,29 @@ void showAomfTypeDefinition(const DecodedRecord& d, std::ostream& out, AomfState
 void showAomfContent(const DecodedRecord& d, std::ostream& out, AomfState& state,
                      const Limits& limits) {
     const FieldList& f = d.fields;
-    switch (d.type) {
-    case 0xC0:
+    switch (static_cast<AomfRecord>(d.type)) {
+    case AomfRecord::ModuleStart:
         out << "    module " << format::quoted(f.textOf("module")) << "\n";
         break;
-    case 0xC8: {
+    case AomfRecord::ModuleAttribute: {
         const std::uint32_t first = f.numberOf("first_content_byte");
         out << "    first content byte " << hex(first) << ": attribute "
-            << (first == '0' ? 1 : 2) << "\n";
+            << (first == format::kAttributeOneMark ? 1 : 2) << "\n";
         break;
     }
-    case 0x70:
+    case AomfRecord::ScopeOpen:
         out << "    scope " << format::quoted(f.textOf("scope")) << "\n";
         break;
-    case 0x66:
+    case AomfRecord::Code:
         out << "    first word " << hex(f.numberOf("first_word"), 4) << "  address "
             << hex(f.numberOf("address"), 8) << "\n";
         showCode(f, out, limits);
         break;
-    case 0x72:
-    case 0x75:
+    case AomfRecord::Symbols:
+    case AomfRecord::SymbolsAlso:
         showAomfSymbols(d, out);
         break;
-    case 0x76:
+    case AomfRecord::TypeDefinition:
         showAomfTypeDefinition(d, out, state);
         break;
     default:
@@ -190,29 +196,29 @@ void showOmfSymbols(const DecodedRecord& d, std::ostream& out) {
 
 void showOmfContent(const DecodedRecord& d, std::ostream& out, const Limits& limits) {
     const FieldList& f = d.fields;
-    switch (d.type) {
-    case 0xFF:
-    case 0x04:
+    switch (static_cast<OmfRecord>(d.type)) {
+    case OmfRecord::FileHeader:
+    case OmfRecord::FileEnd:
         out << "    path " << format::quoted(f.textOf("path")) << "\n";
         break;
-    case 0x37:
+    case OmfRecord::Banner:
         out << "    banner " << format::quoted(f.textOf("banner")) << "\n";
         break;
-    case 0x0A: {
+    case OmfRecord::Scope: {
         const std::uint32_t kind = f.numberOf("kind");
         out << "    kind " << kind << " (" << scopeKindName(kind) << ")  attribute "
             << f.numberOf("attribute") << "  name " << format::quoted(f.textOf("name")) << "\n";
         break;
     }
-    case 0x06:
+    case OmfRecord::Code:
         out << "    first word " << hex(f.numberOf("first_word"), 4) << "  address "
             << hex(f.numberOf("address"), 8) << "\n";
         showCode(f, out, limits);
         break;
-    case 0x12:
+    case OmfRecord::Symbols:
         showOmfSymbols(d, out);
         break;
-    case 0x20: {
+    case OmfRecord::TypeDefinition: {
         out << "    inner length " << f.numberOf("inner_length") << "  opening "
             << hex(f.numberOf("opening")) << "  own index " << hex(f.numberOf("own_index"), 4)
             << "\n";
@@ -265,14 +271,14 @@ int dumpFile(InputFile& input, const DumpOptions& options, bool nameFiles, bool&
     try {
         RecordScanner scanner(input);
         const int first = scanner.firstByte();
-        if (first != 0xC4 && first != 0xFF) {
+        Format format;
+        if (!formatFromFirstByte(first, format)) {
             report.error(input.name(),
                          first < 0 ? "the file is empty"
                                    : "neither an AOMF nor an OMF XA file (first byte " +
                                          hex(std::uint32_t(first)) + ")");
             return 1;
         }
-        const Format format = first == 0xFF ? Format::Omf : Format::Aomf;
         if (!options.json) {
             if (dumpedBefore)
                 out << "\n";

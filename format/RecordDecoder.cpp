@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
+#include "AomfRecords.h"
 #include "ByteCursor.h"
+#include "OmfRecords.h"
 
 namespace format {
 
@@ -66,32 +68,51 @@ const std::vector<std::uint8_t>& FieldList::bytesOf(const char* key) const {
 
 const char* formatName(Format format) { return format == Format::Omf ? "OMF XA" : "AOMF"; }
 
-const char* recordTypeName(std::uint8_t type, Format format) {
-    if (format == Format::Aomf) {
-        switch (type) {
-        case 0xC4: return "file start";
-        case 0xC0: return "module start";
-        case 0xC8: return "module attribute";
-        case 0xC6: return "module end";
-        case 0x70: return "scope open";
-        case 0x71: return "scope close";
-        case 0x66: return "code";
-        case 0x72: case 0x75: return "symbols";
-        case 0x76: return "type definition";
-        case 0x32: case 0x42: case 0x9A: case 0x9C: return "passed over";
-        default: return "unknown";
-        }
-    }
+bool formatFromFirstByte(int first, Format& format) {
+    if (first == static_cast<int>(AomfRecord::FileStart))
+        format = Format::Aomf;
+    else if (first == static_cast<int>(OmfRecord::FileHeader))
+        format = Format::Omf;
+    else
+        return false;
+    return true;
+}
+
+namespace {
+const char* aomfTypeName(AomfRecord type) {
     switch (type) {
-    case 0xFF: return "file header";
-    case 0x37: return "banner";
-    case 0x04: return "file end";
-    case 0x0A: return "scope";
-    case 0x06: return "code";
-    case 0x12: return "symbols";
-    case 0x20: return "type definition";
-    default: return "unknown";
+    case AomfRecord::FileStart: return "file start";
+    case AomfRecord::ModuleStart: return "module start";
+    case AomfRecord::ModuleAttribute: return "module attribute";
+    case AomfRecord::ModuleEnd: return "module end";
+    case AomfRecord::ScopeOpen: return "scope open";
+    case AomfRecord::ScopeClose: return "scope close";
+    case AomfRecord::Code: return "code";
+    case AomfRecord::Symbols: case AomfRecord::SymbolsAlso: return "symbols";
+    case AomfRecord::TypeDefinition: return "type definition";
+    case AomfRecord::Passed32: case AomfRecord::Passed42: case AomfRecord::Passed9A:
+    case AomfRecord::Passed9C: return "passed over";
     }
+    return "unknown";
+}
+
+const char* omfTypeName(OmfRecord type) {
+    switch (type) {
+    case OmfRecord::FileHeader: return "file header";
+    case OmfRecord::Banner: return "banner";
+    case OmfRecord::FileEnd: return "file end";
+    case OmfRecord::Scope: return "scope";
+    case OmfRecord::Code: return "code";
+    case OmfRecord::Symbols: return "symbols";
+    case OmfRecord::TypeDefinition: return "type definition";
+    }
+    return "unknown";
+}
+} // namespace
+
+const char* recordTypeName(std::uint8_t type, Format format) {
+    return format == Format::Aomf ? aomfTypeName(static_cast<AomfRecord>(type))
+                                  : omfTypeName(static_cast<OmfRecord>(type));
 }
 
 const char* DecodedRecord::typeName() const { return recordTypeName(type, format); }
@@ -120,9 +141,9 @@ void restIfAny(FieldList& f, ByteCursor& c, const char* key) {
 // Kind 0x00 and 0x01: per entry ignored(2) space(2) address(4) type(2) name.
 // Kind 0x03: a header of 4 bytes, then per entry number(2) address(4).
 void decodeAomfSymbols(ByteCursor& c, DecodedRecord& d) {
-    const std::uint8_t kind = c.byte("the kind");
-    d.fields.number("kind", kind, 2);
-    if (kind == 0x00 || kind == 0x01) {
+    const auto kind = static_cast<SymbolKind>(c.byte("the kind"));
+    d.fields.number("kind", static_cast<std::uint8_t>(kind), 2);
+    if (kind == SymbolKind::Named0 || kind == SymbolKind::Named1) {
         d.entriesKey = "symbols";
         while (c.left() > 0) {
             FieldList e;
@@ -133,7 +154,7 @@ void decodeAomfSymbols(ByteCursor& c, DecodedRecord& d) {
             e.text("name", c.name("an entry's name"));
             d.entries.push_back(std::move(e));
         }
-    } else if (kind == 0x03) {
+    } else if (kind == SymbolKind::Numbered) {
         bytesField(d.fields, c, "header", 4);
         d.entriesKey = "lines";
         while (c.left() > 0) {
@@ -143,7 +164,8 @@ void decodeAomfSymbols(ByteCursor& c, DecodedRecord& d) {
             d.entries.push_back(std::move(e));
         }
     } else {
-        throw ByteCursor::Short("symbol kind " + hex(kind) + " is not converted");
+        throw ByteCursor::Short("symbol kind " + hex(static_cast<std::uint8_t>(kind)) +
+                                " is not converted");
     }
 }
 
@@ -151,8 +173,8 @@ void decodeAomfTypeDefinition(ByteCursor& c, DecodedRecord& d) {
     FieldList& f = d.fields;
     const std::uint8_t kind = c.byte("the kind");
     f.number("kind", kind, 2);
-    switch (kind) {
-    case 0x20: { // count(2), per member ignored(2) type(2) value(4) name
+    switch (static_cast<TypeDefinitionKind>(kind)) {
+    case TypeDefinitionKind::MemberList: { // count(2), per member ignored(2) type(2) value(4) name
         const std::uint16_t count = c.wordLE("the member count");
         f.number("count", count);
         d.entriesKey = "members";
@@ -166,12 +188,12 @@ void decodeAomfTypeDefinition(ByteCursor& c, DecodedRecord& d) {
         }
         return;
     }
-    case 0x21: // space(2) type(2) size(1)
+    case TypeDefinitionKind::SpaceTyped: // space(2) type(2) size(1)
         f.number("space", c.wordLE("the space"), 4);
         f.number("type", c.wordLE("the type"), 4);
         f.number("size", c.byte("the size byte"), 2);
         return;
-    case 0x22: { // n(1) ignored(1) element type(2) values(4 each)
+    case TypeDefinitionKind::ValueChain: { // n(1) ignored(1) element type(2) values(4 each)
         const std::uint8_t count = c.byte("the value count");
         f.number("count", count);
         bytesField(f, c, "reserved", 1);
@@ -184,48 +206,47 @@ void decodeAomfTypeDefinition(ByteCursor& c, DecodedRecord& d) {
         }
         return;
     }
-    case 0x23: // leading type(2) list code(2)
+    case TypeDefinitionKind::TypeWithMembers: // leading type(2) list code(2)
         f.number("leading_type", c.wordLE("the leading type"), 4);
         f.number("list_code", c.wordLE("the list code"));
         return;
-    case 0x25: // value(4) ignored(2) name
+    case TypeDefinitionKind::NamedWithMembers: // value(4) ignored(2) name
         f.number("value", c.dwordBE("the value"), 8);
         bytesField(f, c, "reserved", 2);
         f.text("name", c.name("the name"));
         return;
-    case 0x26: // type(2) parameters(2)
+    case TypeDefinitionKind::TypeWithParameters: // type(2) parameters(2)
         f.number("type", c.wordLE("the type"), 4);
         bytesField(f, c, "parameters", 2);
         return;
-    default:
-        throw ByteCursor::Short("type definition kind " + hex(kind) + " is not converted");
     }
+    throw ByteCursor::Short("type definition kind " + hex(kind) + " is not converted");
 }
 
 void decodeAomf(ByteCursor& c, DecodedRecord& d) {
     FieldList& f = d.fields;
-    switch (d.type) {
-    case 0xC0:
+    switch (static_cast<AomfRecord>(d.type)) {
+    case AomfRecord::ModuleStart:
         f.text("module", c.name("the module name"));
         break;
-    case 0xC8:
+    case AomfRecord::ModuleAttribute:
         f.number("first_content_byte", c.byte("the first content byte"), 2);
         break;
-    case 0x70:
+    case AomfRecord::ScopeOpen:
         bytesField(f, c, "reserved", 10);
         f.text("scope", c.name("the scope name"));
         break;
-    case 0x66:
+    case AomfRecord::Code:
         f.number("first_word", c.wordLE("the first word"), 4);
         bytesField(f, c, "reserved", 2);
         f.number("address", c.dwordBE("the address"), 8);
         restField(f, c, "code");
         break;
-    case 0x72:
-    case 0x75:
+    case AomfRecord::Symbols:
+    case AomfRecord::SymbolsAlso:
         decodeAomfSymbols(c, d);
         break;
-    case 0x76:
+    case AomfRecord::TypeDefinition:
         decodeAomfTypeDefinition(c, d);
         break;
     default:
@@ -241,11 +262,12 @@ void decodeOmfSymbols(ByteCursor& c, DecodedRecord& d) {
     d.fields.number("kind", c.byte("the kind"), 2);
     const std::uint8_t layout = c.byte("the layout byte");
     d.fields.number("layout", layout, 2);
-    d.entriesKey = layout == 0x0A ? "lines" : "symbols";
+    const bool numbered = layout == static_cast<std::uint8_t>(SymbolLayout::Numbered);
+    d.entriesKey = numbered ? "lines" : "symbols";
     while (c.left() > 0) {
         FieldList e;
         bytesField(e, c, "reserved", 2);
-        if (layout == 0x0A) {
+        if (numbered) {
             e.number("address", c.dwordBE("an entry's address"), 8);
             e.number("number", c.dwordLE("an entry's number"));
         } else {
@@ -260,34 +282,34 @@ void decodeOmfSymbols(ByteCursor& c, DecodedRecord& d) {
 
 void decodeOmf(ByteCursor& c, DecodedRecord& d) {
     FieldList& f = d.fields;
-    switch (d.type) {
-    case 0xFF:
+    switch (static_cast<OmfRecord>(d.type)) {
+    case OmfRecord::FileHeader:
         bytesField(f, c, "reserved", 2);
         f.text("path", c.name("the path"));
         break;
-    case 0x04:
+    case OmfRecord::FileEnd:
         f.text("path", c.name("the path"));
         break;
-    case 0x37:
+    case OmfRecord::Banner:
         bytesField(f, c, "reserved", 4);
         f.text("banner", c.name("the banner"));
         break;
-    case 0x0A:
+    case OmfRecord::Scope:
         f.number("opening", c.byte("the opening byte"), 2);
         f.number("kind", c.byte("the scope kind"));
         f.number("attribute", c.byte("the attribute"));
         f.text("name", c.name("the name"));
         break;
-    case 0x06:
+    case OmfRecord::Code:
         f.number("opening", c.byte("the opening byte"), 2);
         f.number("first_word", c.wordLE("the first word"), 4);
         f.number("address", c.dwordBE("the address"), 8);
         restField(f, c, "code");
         break;
-    case 0x12:
+    case OmfRecord::Symbols:
         decodeOmfSymbols(c, d);
         break;
-    case 0x20:
+    case OmfRecord::TypeDefinition:
         f.number("inner_length", c.byte("the inner length"));
         f.number("opening", c.byte("the opening byte"), 2);
         f.number("own_index", c.wordLE("the own type index"), 4);

@@ -80,6 +80,10 @@ struct DecodedRecord {
 
 DecodedRecord decodeRecord(const FramedRecord& record, Format format);
 
+// The format of a file whose first byte is `first` (-1: the file is empty);
+// false when it is in neither.
+bool formatFromFirstByte(int first, Format& format);
+
 // The name of a record type: "code", "file header", "passed over", ...
 const char* recordTypeName(std::uint8_t type, Format format);
 const char* formatName(Format format);
