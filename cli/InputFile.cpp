@@ -8,10 +8,13 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace cli {
-
 namespace {
 // "cannot open: No such file or directory": the system's reason, in its words.
 std::string because(const char* what, int error) {
@@ -42,18 +45,61 @@ InputFile::InputFile(const std::string& path) : name_(path == "-" ? "standard in
         return;
     }
     ownsFile_ = true;
+    map();
 }
 
 InputFile::~InputFile() {
+#if !defined(_WIN32)
+    if (mapping_)
+        munmap(mapping_, mappedSize_);
+#endif
     if (ownsFile_)
         std::fclose(file_);
 }
 
-std::size_t InputFile::read(std::uint8_t* to, std::size_t count) {
-    const std::size_t got = std::fread(to, 1, count, file_);
-    if (got < count && std::ferror(file_))
-        throw ReadError(because("cannot read", errno));
-    return got;
+// A regular file of a known size is mapped whole; where that fails (no
+// room in the address space, a system without mapping here), it is read.
+void InputFile::map() {
+#if !defined(_WIN32)
+    struct stat info;
+    if (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    if (info.st_size == 0) {
+        mapped_ = true;
+        return;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > SIZE_MAX)
+        return;
+    mappedSize_ = static_cast<std::size_t>(info.st_size);
+    void* at = mmap(nullptr, mappedSize_, PROT_READ, MAP_PRIVATE, fileno(file_), 0);
+    if (at == MAP_FAILED)
+        return;
+    madvise(at, mappedSize_, MADV_SEQUENTIAL);
+    mapping_ = at;
+    mapped_ = true;
+#endif
+}
+
+bool InputFile::whole(format::ByteSpan& all) {
+    if (!mapped_)
+        return false;
+    all = format::ByteSpan(static_cast<const std::uint8_t*>(mapping_), mappedSize_);
+    return true;
+}
+
+std::size_t InputFile::readSome(std::uint8_t* to, std::size_t count) {
+    for (;;) {
+#if defined(_WIN32)
+        const unsigned chunk = count > 0x40000000u ? 0x40000000u : static_cast<unsigned>(count);
+        const int got = _read(_fileno(file_), to, chunk);
+#else
+        const ssize_t got = ::read(fileno(file_), to, count);
+#endif
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            throw ReadError(because("cannot read", errno));
+    }
 }
 
 } // namespace cli

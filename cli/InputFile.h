@@ -1,5 +1,7 @@
 // The files that the inspecting commands read: a file named on the command
-// line, or standard input.
+// line, or standard input. A regular file is mapped into memory where the
+// system allows it, so that its records are read where they lie; anything
+// else is read in blocks.
 #ifndef MARLOCK_CLI_INPUT_FILE_H
 #define MARLOCK_CLI_INPUT_FILE_H
 
@@ -16,7 +18,7 @@ namespace cli {
 // as bytes, in binary mode on every system.
 class InputFile : public format::ByteSource {
 public:
-    // Thrown by read() when the system fails to read: "cannot read: REASON".
+    // Thrown by readSome() when the system fails to read: "cannot read: REASON".
     struct ReadError : std::runtime_error {
         using std::runtime_error::runtime_error;
     };
@@ -33,13 +35,19 @@ public:
     // Why the file could not be opened: "cannot open: REASON".
     const std::string& openFailure() const { return openFailure_; }
 
-    std::size_t read(std::uint8_t* to, std::size_t count) override;
+    std::size_t readSome(std::uint8_t* to, std::size_t count) override;
+    bool whole(format::ByteSpan& all) override;
 
 private:
+    void map();
+
     std::string name_;
     std::FILE* file_ = nullptr;
     bool ownsFile_ = false;
     std::string openFailure_;
+    void* mapping_ = nullptr; // the whole file, when it is mapped
+    std::size_t mappedSize_ = 0;
+    bool mapped_ = false;
 };
 
 } // namespace cli

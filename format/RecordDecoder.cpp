@@ -325,7 +325,7 @@ void decodeOmf(ByteCursor& c, DecodedRecord& d) {
 void fail(DecodedRecord& d, const FramedRecord& r, const std::string& reason) {
     d.decoded = false;
     d.reason = reason;
-    d.raw = r.body;
+    d.raw.assign(r.body.begin(), r.body.end());
     d.fields = {};
     d.entriesKey.clear();
     d.entries.clear();

@@ -1,8 +1,14 @@
 #include "RecordScanner.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace format {
+namespace {
+// Room for the largest record (3 + 65,535 bytes) and several more, so that a
+// file is read in few, large reads.
+constexpr std::size_t kBufferSize = 256 * 1024;
+} // namespace
 
 std::uint8_t FramedRecord::plainSum() const {
     unsigned sum = type + (length & 0xFF) + (length >> 8);
@@ -11,63 +17,75 @@ std::uint8_t FramedRecord::plainSum() const {
     return static_cast<std::uint8_t>(sum);
 }
 
-std::size_t MemorySource::read(std::uint8_t* to, std::size_t count) {
+std::size_t MemorySource::readSome(std::uint8_t* to, std::size_t count) {
     const std::size_t got = std::min(count, size_ - pos_);
     std::copy(bytes_ + pos_, bytes_ + pos_ + got, to);
     pos_ += got;
     return got;
 }
 
-int RecordScanner::firstByte() {
-    if (peeked_ < 0 && offset_ == 0 && !ended_) {
-        std::uint8_t first;
-        if (source_.read(&first, 1) == 1)
-            peeked_ = first;
-        else
-            ended_ = true;
+RecordScanner::RecordScanner(ByteSource& source) : source_(source) {
+    ByteSpan all;
+    if (source_.whole(all)) {
+        next_ = all.data();
+        readyCount_ = all.size();
+        ended_ = true;
     }
-    return peeked_;
 }
 
-std::size_t RecordScanner::take(std::uint8_t* to, std::size_t count) {
-    std::size_t got = 0;
-    if (peeked_ >= 0 && count > 0) {
-        to[got++] = static_cast<std::uint8_t>(peeked_);
-        peeked_ = -1;
+std::size_t RecordScanner::ready(std::size_t count) {
+    if (readyCount_ >= count || ended_)
+        return std::min(count, readyCount_);
+    if (buffer_.empty())
+        buffer_.resize(kBufferSize);
+    // What is left of the last read goes to the front, the rest after it.
+    if (readyCount_ > 0 && next_ != buffer_.data())
+        std::memmove(buffer_.data(), next_, readyCount_);
+    next_ = buffer_.data();
+    while (readyCount_ < count) {
+        const std::size_t got =
+            source_.readSome(buffer_.data() + readyCount_, buffer_.size() - readyCount_);
+        if (got == 0) {
+            ended_ = true;
+            break;
+        }
+        readyCount_ += got;
     }
-    if (!ended_ && got < count) {
-        const std::size_t read = source_.read(to + got, count - got);
-        // No read after the end: at a terminal, each would wait for
-        // another end-of-file key.
-        ended_ = read < count - got;
-        got += read;
-    }
-    offset_ += got;
-    return got;
+    return std::min(count, readyCount_);
+}
+
+void RecordScanner::consume(std::size_t count) {
+    next_ += count;
+    readyCount_ -= count;
+    offset_ += count;
+}
+
+int RecordScanner::firstByte() {
+    if (offset_ != 0 || ready(1) == 0)
+        return -1;
+    return next_[0];
 }
 
 bool RecordScanner::next(FramedRecord& record) {
     record = FramedRecord();
     record.offset = offset_;
-    std::uint8_t head[3];
-    const std::size_t got = take(head, 3);
-    if (got == 0)
+    const std::size_t head = ready(3);
+    if (head == 0)
         return false;
-    record.type = head[0];
-    if (got < 3) {
-        if (got == 2)
-            record.body.push_back(head[1]);
+    record.type = next_[0];
+    if (head < 3) {
+        record.body = ByteSpan(next_ + 1, head - 1);
         record.truncated = true;
+        consume(head);
         return true;
     }
     record.hasLength = true;
-    record.length = head[1] | head[2] << 8;
-    record.body.resize(record.length);
-    const std::size_t read = take(record.body.data(), record.length);
-    if (read < record.length) {
-        record.body.resize(read);
-        record.truncated = true;
-    }
+    record.length = next_[1] | next_[2] << 8;
+    const std::size_t whole = 3 + std::size_t{record.length};
+    const std::size_t got = ready(whole);
+    record.body = ByteSpan(next_ + 3, got - 3);
+    record.truncated = got < whole;
+    consume(got);
     return true;
 }
 

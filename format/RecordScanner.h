@@ -1,14 +1,17 @@
 // Reads a file of framed records, the framing being the same in both
 // formats: type byte, 16-bit length (low byte first) counting the bytes that
-// follow it, checksum included. One record is held at a time, so memory does
-// not grow with the file. The bytes come from any ByteSource: a file, standard
-// input, or memory.
+// follow it, checksum included. Memory does not grow with the file: bytes
+// that lie in memory already (a buffer, a mapped file) are handed out where
+// they lie; others are read in blocks into one buffer, which holds the
+// record being handed out.
 #ifndef MARLOCK_FORMAT_RECORD_SCANNER_H
 #define MARLOCK_FORMAT_RECORD_SCANNER_H
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "ByteSpan.h"
 
 namespace format {
 
@@ -17,7 +20,9 @@ struct FramedRecord {
     std::uint8_t type = 0;
     std::uint32_t length = 0;         // the length field, when present
     bool hasLength = false;
-    std::vector<std::uint8_t> body;   // the bytes after the length field
+    // The bytes after the length field, valid until the scanner's next
+    // record.
+    ByteSpan body;
     bool truncated = false;           // the file ends before `length` bytes
 
     // The record's bytes from its type byte on, as the checksum covers them.
@@ -28,15 +33,26 @@ struct FramedRecord {
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
-    // Up to `count` bytes into `to`; fewer only at the end of the bytes.
-    virtual std::size_t read(std::uint8_t* to, std::size_t count) = 0;
+    // Reads as many bytes as are ready, at least one and at most `count`,
+    // into `to`; 0 only at the end of the bytes. A pipe or a terminal is
+    // not waited on for more than it has.
+    virtual std::size_t readSome(std::uint8_t* to, std::size_t count) = 0;
+    // All the bytes, where they already lie in memory, if they do.
+    virtual bool whole(ByteSpan& all) {
+        (void)all;
+        return false;
+    }
 };
 
 // Bytes held in memory, such as a conversion's output.
 class MemorySource : public ByteSource {
 public:
     MemorySource(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
-    std::size_t read(std::uint8_t* to, std::size_t count) override;
+    std::size_t readSome(std::uint8_t* to, std::size_t count) override;
+    bool whole(ByteSpan& all) override {
+        all = ByteSpan(bytes_, size_);
+        return true;
+    }
 
 private:
     const std::uint8_t* bytes_;
@@ -46,7 +62,7 @@ private:
 
 class RecordScanner {
 public:
-    explicit RecordScanner(ByteSource& source) : source_(source) {}
+    explicit RecordScanner(ByteSource& source);
     // The first byte of the file without consuming it; -1 when empty.
     int firstByte();
     // The next record; false at the end of the file.
@@ -55,11 +71,17 @@ public:
     std::uint64_t offset() const { return offset_; }
 
 private:
-    std::size_t take(std::uint8_t* to, std::size_t count);
+    // Holds up to `count` bytes from the next one ready at next_; returns
+    // how many it holds, fewer only at the end of the bytes.
+    std::size_t ready(std::size_t count);
+    void consume(std::size_t count);
 
     ByteSource& source_;
-    int peeked_ = -1; // the byte firstByte() read, until next() takes it
-    bool ended_ = false; // a read came up short: the bytes have ended
+    const std::uint8_t* next_ = nullptr; // the bytes ready, from the next one on
+    std::size_t readyCount_ = 0;
+    std::vector<std::uint8_t> buffer_;   // for a source that is read by copying
+    bool ended_ = false; // nothing more to read: at a terminal, another read
+                         // would wait for another end-of-file key
     std::uint64_t offset_ = 0;
 };
 
