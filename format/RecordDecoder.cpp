@@ -138,6 +138,26 @@ void restIfAny(FieldList& f, ByteCursor& c, const char* key) {
         restField(f, c, key);
 }
 
+// AOMF 0x66: firstWord(2) ignored(2) address(4) code, the rest.
+// OMF XA 0x06: opening(1) firstWord(2) address(4) code, the rest.
+struct CodeLayout {
+    ByteSpan lead; // the ignored bytes (AOMF) or the opening byte (OMF XA)
+    CodeFields fields;
+};
+
+CodeLayout readCode(ByteCursor& c, Format format) {
+    CodeLayout code;
+    if (format == Format::Omf)
+        code.lead = ByteSpan(c.take(1, "the opening byte"), 1);
+    code.fields.firstWord = c.wordLE("the first word");
+    if (format == Format::Aomf)
+        code.lead = ByteSpan(c.take(2, "reserved"), 2);
+    code.fields.address = c.dwordBE("the address");
+    const std::size_t count = c.left();
+    code.fields.code = ByteSpan(c.take(count, "the code"), count);
+    return code;
+}
+
 // Kind 0x00 and 0x01: per entry ignored(2) space(2) address(4) type(2) name.
 // Kind 0x03: a header of 4 bytes, then per entry number(2) address(4).
 void decodeAomfSymbols(ByteCursor& c, DecodedRecord& d) {
@@ -236,12 +256,14 @@ void decodeAomf(ByteCursor& c, DecodedRecord& d) {
         bytesField(f, c, "reserved", 10);
         f.text("scope", c.name("the scope name"));
         break;
-    case AomfRecord::Code:
-        f.number("first_word", c.wordLE("the first word"), 4);
-        bytesField(f, c, "reserved", 2);
-        f.number("address", c.dwordBE("the address"), 8);
-        restField(f, c, "code");
+    case AomfRecord::Code: {
+        const CodeLayout code = readCode(c, Format::Aomf);
+        f.number("first_word", code.fields.firstWord, 4);
+        f.bytes("reserved", code.lead.data(), code.lead.size());
+        f.number("address", code.fields.address, 8);
+        f.bytes("code", code.fields.code.data(), code.fields.code.size());
         break;
+    }
     case AomfRecord::Symbols:
     case AomfRecord::SymbolsAlso:
         decodeAomfSymbols(c, d);
@@ -300,12 +322,14 @@ void decodeOmf(ByteCursor& c, DecodedRecord& d) {
         f.number("attribute", c.byte("the attribute"));
         f.text("name", c.name("the name"));
         break;
-    case OmfRecord::Code:
-        f.number("opening", c.byte("the opening byte"), 2);
-        f.number("first_word", c.wordLE("the first word"), 4);
-        f.number("address", c.dwordBE("the address"), 8);
-        restField(f, c, "code");
+    case OmfRecord::Code: {
+        const CodeLayout code = readCode(c, Format::Omf);
+        f.number("opening", code.lead[0], 2);
+        f.number("first_word", code.fields.firstWord, 4);
+        f.number("address", code.fields.address, 8);
+        f.bytes("code", code.fields.code.data(), code.fields.code.size());
         break;
+    }
     case OmfRecord::Symbols:
         decodeOmfSymbols(c, d);
         break;
@@ -332,6 +356,30 @@ void fail(DecodedRecord& d, const FramedRecord& r, const std::string& reason) {
 }
 
 } // namespace
+
+bool isCodeRecord(std::uint8_t type, Format format) {
+    return format == Format::Omf ? type == static_cast<std::uint8_t>(OmfRecord::Code)
+                                 : type == static_cast<std::uint8_t>(AomfRecord::Code);
+}
+
+bool decodeCode(const FramedRecord& r, Format format, CodeFields& fields, std::string& reason) {
+    if (r.truncated) {
+        reason = "the file ends inside the record";
+        return false;
+    }
+    if (r.length == 0) {
+        reason = "the record has no checksum byte";
+        return false;
+    }
+    ByteCursor c(r.body.data(), r.body.size() - 1);
+    try {
+        fields = readCode(c, format).fields;
+        return true;
+    } catch (const ByteCursor::Short& why) {
+        reason = why.what();
+        return false;
+    }
+}
 
 DecodedRecord decodeRecord(const FramedRecord& r, Format format) {
     DecodedRecord d;

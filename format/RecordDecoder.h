@@ -80,6 +80,20 @@ struct DecodedRecord {
 
 DecodedRecord decodeRecord(const FramedRecord& record, Format format);
 
+// The fields of a code record of either format (AOMF 0x66, OMF XA 0x06),
+// its code bytes where they lie in the record: the part of decodeRecord
+// that a command reading every code byte of a large file needs, without a
+// copy.
+struct CodeFields {
+    std::uint16_t firstWord = 0;
+    std::uint32_t address = 0;
+    ByteSpan code;
+};
+bool isCodeRecord(std::uint8_t type, Format format);
+// False, with the reason, when the record does not decode.
+bool decodeCode(const FramedRecord& record, Format format, CodeFields& fields,
+                std::string& reason);
+
 // The format of a file whose first byte is `first` (-1: the file is empty);
 // false when it is in neither.
 bool formatFromFirstByte(int first, Format& format);
