@@ -3,7 +3,6 @@
 #include "Json.h"
 
 namespace format {
-
 namespace {
 
 std::string hexString(const std::vector<std::uint8_t>& bytes) {
