@@ -395,29 +395,6 @@ void compare(RecordQueue& a, RecordQueue& b, DifferenceReport& report, const Dif
     }
 }
 
-// The format of an open file from its first byte; reports and returns
-// false when it is in neither.
-bool formatOf(InputFile& input, RecordScanner& scanner, Format& fileFormat,
-              const Reporter& report) {
-    if (!input.isOpen()) {
-        report.error(input.name(), input.openFailure());
-        return false;
-    }
-    int first = -1;
-    try {
-        first = scanner.firstByte();
-    } catch (const InputFile::ReadError& why) {
-        report.error(input.name(), why.what());
-        return false;
-    }
-    if (format::formatFromFirstByte(first, fileFormat))
-        return true;
-    report.error(input.name(), first < 0 ? "the file is empty"
-                                         : "neither an AOMF nor an OMF XA file (first byte " +
-                                               hex(std::uint32_t(first)) + ")");
-    return false;
-}
-
 } // namespace
 
 int runDiff(const std::string& pathA, const std::string& pathB, const DiffOptions& options,

@@ -26,7 +26,6 @@ using format::decodeRecord;
 using format::formatName;
 using format::hex;
 using format::hexBytes;
-using format::formatFromFirstByte;
 using format::jsonLine;
 using format::OmfRecord;
 using format::TypeDefinitionKind;
@@ -264,21 +263,11 @@ void showRecord(const DecodedRecord& d, std::ostream& out, AomfState& state,
 // standard output fails.
 int dumpFile(InputFile& input, const DumpOptions& options, bool nameFiles, bool& dumpedBefore,
              std::ostream& out, const Reporter& report) {
-    if (!input.isOpen()) {
-        report.error(input.name(), input.openFailure());
+    RecordScanner scanner(input);
+    Format format;
+    if (!formatOf(input, scanner, format, report))
         return 1;
-    }
     try {
-        RecordScanner scanner(input);
-        const int first = scanner.firstByte();
-        Format format;
-        if (!formatFromFirstByte(first, format)) {
-            report.error(input.name(),
-                         first < 0 ? "the file is empty"
-                                   : "neither an AOMF nor an OMF XA file (first byte " +
-                                         hex(std::uint32_t(first)) + ")");
-            return 1;
-        }
         if (!options.json) {
             if (dumpedBefore)
                 out << "\n";

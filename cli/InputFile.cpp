@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Text.h"
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -101,5 +103,27 @@ std::size_t InputFile::readSome(std::uint8_t* to, std::size_t count) {
             throw ReadError(because("cannot read", errno));
     }
 }
+
+bool formatOf(InputFile& input, format::RecordScanner& scanner, format::Format& fileFormat,
+              const Reporter& report) {
+    if (!input.isOpen()) {
+        report.error(input.name(), input.openFailure());
+        return false;
+    }
+    int first = -1;
+    try {
+        first = scanner.firstByte();
+    } catch (const InputFile::ReadError& why) {
+        report.error(input.name(), why.what());
+        return false;
+    }
+    if (format::formatFromFirstByte(first, fileFormat))
+        return true;
+    report.error(input.name(), first < 0 ? "the file is empty"
+                                         : "neither an AOMF nor an OMF XA file (first byte " +
+                                               format::hex(std::uint32_t(first)) + ")");
+    return false;
+}
+
 
 } // namespace cli

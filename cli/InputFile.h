@@ -10,7 +10,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "RecordDecoder.h"
 #include "RecordScanner.h"
+#include "Report.h"
 
 namespace cli {
 
@@ -49,6 +51,11 @@ private:
     std::size_t mappedSize_ = 0;
     bool mapped_ = false;
 };
+
+// The format of an open file from its first byte; reports why and returns
+// false when the file cannot be opened or read, or is in neither format.
+bool formatOf(InputFile& input, format::RecordScanner& scanner, format::Format& fileFormat,
+              const Reporter& report);
 
 } // namespace cli
 
