@@ -40,6 +40,7 @@ Command addConvertCommand(CLI::App& marlock, VerbosityFlags& verbosity);
 Command addDumpCommand(CLI::App& marlock, VerbosityFlags& verbosity);
 Command addCheckCommand(CLI::App& marlock, VerbosityFlags& verbosity);
 Command addDiffCommand(CLI::App& marlock, VerbosityFlags& verbosity);
+Command addSymbolsCommand(CLI::App& marlock, VerbosityFlags& verbosity);
 
 // The exit status of a usage error, after its message "marlock: TEXT" and a
 // hint to --help on standard error.

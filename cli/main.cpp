@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
     const cli::Command commands[] = {cli::addConvertCommand(app, verbosity),
                                      cli::addDumpCommand(app, verbosity),
                                      cli::addCheckCommand(app, verbosity),
-                                     cli::addDiffCommand(app, verbosity)};
+                                     cli::addDiffCommand(app, verbosity),
+                                     cli::addSymbolsCommand(app, verbosity)};
 
     // "--" ends the options wherever it stands: all that follows it names
     // files, even a name that starts with '-'.

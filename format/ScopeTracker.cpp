@@ -99,11 +99,11 @@ void appendEscaped(std::string& out, const std::string& name) {
 } // namespace
 
 std::string scopePath(const std::string* module, const std::vector<std::string>& scopes) {
-    if (!module)
-        return "-";
     std::string path;
     // A module named "-" must not read as no module at all.
-    if (*module == "-")
+    if (!module)
+        path = "-";
+    else if (*module == "-")
         path = "\\x2D";
     else
         appendEscaped(path, *module);

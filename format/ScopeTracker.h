@@ -55,8 +55,8 @@ private:
 
 // A place as text: the module and scope names joined by "/", each escaped
 // so that the path reads back unambiguously (a "/", a space, a backslash or
-// an unprintable character as \xNN, an empty name as ""); "-" outside any
-// module.
+// an unprintable character as \xNN, an empty name as ""); "-" for the
+// module outside any.
 std::string scopePath(const ScopeTracker& place);
 std::string scopePath(const std::string* module, const std::vector<std::string>& scopes);
 

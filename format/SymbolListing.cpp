@@ -35,6 +35,9 @@ void SymbolListing::record(const DecodedRecord& d) {
     tracker_.record(d);
     if (!d.decoded)
         return;
+    if (filter_.module && tracker_.module() != ScopeTracker::kNoModule &&
+        tracker_.moduleName() == *filter_.module)
+        moduleFound_ = true;
     const bool lines = d.entriesKey == "lines";
     if (d.entriesKey != (which_ == Entries::Lines ? "lines" : "symbols") || d.entries.empty())
         return;

@@ -65,6 +65,8 @@ public:
     const std::vector<Entry>& all() const { return entries_; }
     std::string name(const Entry& e) const { return names_.substr(e.nameAt, e.nameLength); }
     const Place& place(const Entry& e) const { return places_[e.place]; }
+    // Whether the file has a module that the filter names, when it names one.
+    bool moduleFound() const { return moduleFound_; }
 
 private:
     std::size_t currentPlace();
@@ -78,6 +80,7 @@ private:
     std::string names_;
     std::vector<Place> places_;
     std::size_t trackedPlace_ = static_cast<std::size_t>(-1); // tracker's place of places_.back()
+    bool moduleFound_ = false;
 };
 
 // The header line of the text table, and the line of one entry, without
