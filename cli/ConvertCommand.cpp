@@ -9,8 +9,8 @@
 
 #include "Command.h"
 #include "Conversion.h"
-#include "FileIdentity.h"
 #include "Files.h"
+#include "OutputFile.h"
 #include "Marlock.h"
 
 #if defined(_WIN32)
@@ -156,17 +156,10 @@ int unusableStream(std::FILE* stream, bool input) {
     return input && s.kind == files::Kind::Directory ? EISDIR : 0;
 }
 
-// Whether the job's source is the file its destination names, however the
-// two are spelled: replacing it would lose the source.
-bool destinationIsSource(const Job& job) {
-    if (job.input == kStandardStream)
-        return isSameFile(stdin, job.destination);
-    return files::identity(job.input) == files::identity(job.destination);
-}
-
 bool carryOut(const Job& job, bool keepPartial, const Reporter& report) {
+    OutputFile output(job.destination);
     const auto cannotWrite = [&](const std::string& why) {
-        report.error(job.inputName(), "cannot write " + job.destinationName() + ": " + why);
+        report.error(job.inputName(), "cannot write " + output.name() + ": " + why);
         return false;
     };
     marlock::ConversionFiles conversion;
@@ -188,50 +181,23 @@ bool carryOut(const Job& job, bool keepPartial, const Reporter& report) {
         }
         conversion.source = job.input;
     }
-    if (job.destination == kStandardStream) {
-        if (const int why = unusableStream(stdout, false))
-            return cannotWrite(std::strerror(why));
-        conversion.outputStream = binary(stdout);
-        return finish(job, marlock::convert(conversion), report);
-    }
-    const files::Status existing = files::status(job.destination);
-    if (existing.kind == files::Kind::Directory)
-        return cannotWrite(std::strerror(EISDIR));
-    // A path that cannot be looked at (a loop of links, a directory that
-    // may not be searched) is not taken for an absent file.
-    if (existing.kind == files::Kind::Missing && existing.error != ENOENT)
-        return cannotWrite(std::strerror(existing.error));
-    // A device or a pipe is written in place: a file renamed over it would
-    // replace the device itself.
-    if (existing.kind == files::Kind::Other) {
-        conversion.output = job.destination;
-        return finish(job, marlock::convert(conversion), report);
-    }
-    if (existing.kind == files::Kind::Regular && destinationIsSource(job))
-        return cannotWrite("destination is the source file");
-    // Through a temporary file beside the file the destination names,
-    // which it replaces only when the conversion has succeeded; a symbolic
-    // link stays a link to it.
-    const std::string target = files::followLinks(job.destination);
-    files::Temporary temporary(target, existing);
-    // Where the directory is there, the fault is with it: a read-only
-    // directory, say, in which no file can be made.
-    if (!temporary.made() && temporary.error() == ENOENT)
-        return cannotWrite(std::strerror(ENOENT));
-    if (!temporary.made())
-        return cannotWrite("cannot make a file in " + printable(files::directoryOf(target)) + ": " +
-                           std::strerror(temporary.error()));
-    conversion.output = temporary.path();
+    std::string why;
+    if (!output.prepare(job.input, why))
+        return cannotWrite(why);
+    if (output.toStandardOutput())
+        conversion.outputStream = binaryStandardOutput();
+    else
+        conversion.output = output.path();
     const marlock::ConversionReport r = marlock::convert(conversion);
     if (succeeded(r)) {
-        if (const int why = temporary.replaceTarget())
-            return cannotWrite(std::strerror(why));
+        if (!output.putInPlace(why))
+            return cannotWrite(why);
         return finish(job, r, report);
     }
     finish(job, r, report);
     // Only a conversion that wrote records has something worth keeping.
     const bool wroteRecords = r.error || r.result == CONVERT_UNHANDLED_RECORD;
-    if (keepPartial && wroteRecords && temporary.replaceTarget() == 0)
+    if (keepPartial && wroteRecords && output.throughTemporary() && output.putInPlace(why))
         report.warning(job.inputName(), "partial output kept in " + printable(job.destination));
     return false;
 }

@@ -1,0 +1,87 @@
+#include "OutputFile.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "FileIdentity.h"
+#include "Report.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace cli {
+
+std::string OutputFile::name() const {
+    return toStandardOutput() ? "standard output" : "destination " + printable(destination_);
+}
+
+bool OutputFile::prepare(const std::string& source, std::string& why) {
+    if (toStandardOutput()) {
+        const files::Status s = files::status(stdout);
+        if (s.kind == files::Kind::Missing) {
+            why = std::strerror(s.error);
+            return false;
+        }
+        return true;
+    }
+    const files::Status existing = files::status(destination_);
+    if (existing.kind == files::Kind::Directory) {
+        why = std::strerror(EISDIR);
+        return false;
+    }
+    // A path that cannot be looked at (a loop of links, a directory that
+    // may not be searched) is not taken for an absent file.
+    if (existing.kind == files::Kind::Missing && existing.error != ENOENT) {
+        why = std::strerror(existing.error);
+        return false;
+    }
+    // A device or a pipe is written in place: a file renamed over it would
+    // replace the device itself.
+    if (existing.kind == files::Kind::Other) {
+        path_ = destination_;
+        return true;
+    }
+    if (existing.kind == files::Kind::Regular) {
+        const bool isSource = source == "-"
+                                  ? isSameFile(stdin, destination_)
+                                  : files::identity(source) == files::identity(destination_);
+        if (isSource) {
+            why = "destination is the source file";
+            return false;
+        }
+    }
+    const std::string target = files::followLinks(destination_);
+    temporary_ = std::make_unique<files::Temporary>(target, existing);
+    // Where the directory is there, the fault is with it: a read-only
+    // directory, say, in which no file can be made.
+    if (!temporary_->made()) {
+        why = temporary_->error() == ENOENT
+                  ? std::strerror(ENOENT)
+                  : "cannot make a file in " + printable(files::directoryOf(target)) + ": " +
+                        std::strerror(temporary_->error());
+        return false;
+    }
+    path_ = temporary_->path();
+    return true;
+}
+
+bool OutputFile::putInPlace(std::string& why) {
+    if (!temporary_)
+        return true;
+    if (const int error = temporary_->replaceTarget()) {
+        why = std::strerror(error);
+        return false;
+    }
+    return true;
+}
+
+std::FILE* binaryStandardOutput() {
+#if defined(_WIN32)
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    return stdout;
+}
+
+} // namespace cli

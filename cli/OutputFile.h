@@ -1,0 +1,52 @@
+// Where a command writes one output, so that nothing is lost or overwritten
+// by surprise: standard output ("-"); a device or a pipe, written in place;
+// or, for any other path, a hidden temporary file beside the file the path
+// names (through symbolic links), which takes that file's place only once
+// the output is whole. A failed or interrupted command leaves the file as
+// it was.
+#ifndef MARLOCK_CLI_OUTPUT_FILE_H
+#define MARLOCK_CLI_OUTPUT_FILE_H
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "Files.h"
+
+namespace cli {
+
+class OutputFile {
+public:
+    explicit OutputFile(std::string destination) : destination_(std::move(destination)) {}
+
+    // Looks at the destination and makes the temporary file. False, with
+    // `why`, when the output cannot go there: a directory, a path that
+    // cannot be looked at, no room for a file beside it, or the file
+    // `source` ("-": standard input), which the output would replace.
+    bool prepare(const std::string& source, std::string& why);
+
+    bool toStandardOutput() const { return destination_ == "-"; }
+    // Whether the output goes to a temporary file first.
+    bool throughTemporary() const { return temporary_ != nullptr; }
+    // What to write: the temporary file or the device; empty for standard
+    // output.
+    const std::string& path() const { return path_; }
+    // "standard output" or "destination NAME", as messages name it.
+    std::string name() const;
+
+    // Puts what was written in the destination's place; false, with `why`,
+    // when that fails. Nothing to do for standard output or a device.
+    bool putInPlace(std::string& why);
+
+private:
+    std::string destination_;
+    std::string path_;
+    std::unique_ptr<files::Temporary> temporary_;
+};
+
+// Standard output in binary mode on every system.
+std::FILE* binaryStandardOutput();
+
+} // namespace cli
+
+#endif
