@@ -1,6 +1,7 @@
 #include "InputFile.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -32,6 +33,7 @@ InputFile::InputFile(const std::string& path) : name_(path == "-" ? "standard in
         _setmode(_fileno(stdin), _O_BINARY);
 #endif
         file_ = stdin;
+        findStart();
         return;
     }
     // A directory opens for reading on some systems and fails for another
@@ -59,13 +61,39 @@ InputFile::~InputFile() {
         std::fclose(file_);
 }
 
+// Standard input open on a regular file can be read again, from where it
+// stood when the program started.
+void InputFile::findStart() {
+#if defined(_WIN32)
+    struct _stat64 info;
+    const int fd = _fileno(file_);
+    if (_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG)
+        return;
+    const __int64 at = _lseeki64(fd, 0, SEEK_CUR);
+#else
+    struct stat info;
+    const int fd = fileno(file_);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+#endif
+    if (at < 0)
+        return;
+    start_ = static_cast<std::uint64_t>(at);
+    regular_ = true;
+}
+
 // A regular file of a known size is mapped whole; where that fails (no
 // room in the address space, a system without mapping here), it is read.
 void InputFile::map() {
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    struct _stat64 info;
+    regular_ = _fstat64(_fileno(file_), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+#else
     struct stat info;
     if (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode))
         return;
+    regular_ = true;
     if (info.st_size == 0) {
         mapped_ = true;
         return;
@@ -87,6 +115,36 @@ bool InputFile::whole(format::ByteSpan& all) {
         return false;
     all = format::ByteSpan(static_cast<const std::uint8_t*>(mapping_), mappedSize_);
     return true;
+}
+
+std::size_t InputFile::readAt(std::uint64_t offset, std::uint8_t* to, std::size_t count) {
+    if (mapped_) {
+        if (offset >= mappedSize_)
+            return 0;
+        const std::size_t got = std::min<std::uint64_t>(count, mappedSize_ - offset);
+        std::memcpy(to, static_cast<const std::uint8_t*>(mapping_) + offset, got);
+        return got;
+    }
+    if (!regular_)
+        return 0;
+    std::size_t done = 0;
+    while (done < count) {
+#if defined(_WIN32)
+        // The reads of the scan are over when a file is read again.
+        if (_lseeki64(_fileno(file_), static_cast<__int64>(start_ + offset + done), SEEK_SET) < 0)
+            return 0;
+        const int got = _read(_fileno(file_), to + done, static_cast<unsigned>(count - done));
+#else
+        const ssize_t got = pread(fileno(file_), to + done, count - done,
+                                  static_cast<off_t>(start_ + offset + done));
+#endif
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return done;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
 }
 
 std::size_t InputFile::readSome(std::uint8_t* to, std::size_t count) {

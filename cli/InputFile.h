@@ -39,9 +39,13 @@ public:
 
     std::size_t readSome(std::uint8_t* to, std::size_t count) override;
     bool whole(format::ByteSpan& all) override;
+    // A mapped file, or a regular one that is read, can be read again; a
+    // pipe or a terminal cannot.
+    std::size_t readAt(std::uint64_t offset, std::uint8_t* to, std::size_t count) override;
 
 private:
     void map();
+    void findStart();
 
     std::string name_;
     std::FILE* file_ = nullptr;
@@ -50,6 +54,9 @@ private:
     void* mapping_ = nullptr; // the whole file, when it is mapped
     std::size_t mappedSize_ = 0;
     bool mapped_ = false;
+    bool regular_ = false;
+    std::uint64_t start_ = 0; // where the bytes begin in the file: standard input may be
+                              // open on a file at another place than its start
 };
 
 // The format of an open file from its first byte; reports why and returns

@@ -77,6 +77,34 @@ bool OutputFile::putInPlace(std::string& why) {
     return true;
 }
 
+OutputFile::~OutputFile() {
+    if (stream_ && stream_ != stdout)
+        std::fclose(stream_);
+}
+
+int OutputFile::open() {
+    stream_ = toStandardOutput() ? binaryStandardOutput() : std::fopen(path_.c_str(), "wb");
+    return stream_ ? 0 : errno;
+}
+
+bool OutputFile::write(const void* bytes, std::size_t size) {
+    if (writeError_ == 0 && std::fwrite(bytes, 1, size, stream_) != size)
+        writeError_ = errno ? errno : EIO;
+    return writeError_ == 0;
+}
+
+int OutputFile::finish() {
+    int error = writeError_;
+    if (std::fflush(stream_) != 0 && error == 0)
+        error = errno ? errno : EIO;
+    if (stream_ != stdout && std::fclose(stream_) != 0 && error == 0)
+        error = errno ? errno : EIO;
+    stream_ = nullptr;
+    if (error != 0)
+        return error;
+    return temporary_ ? temporary_->replaceTarget() : 0;
+}
+
 std::FILE* binaryStandardOutput() {
 #if defined(_WIN32)
     _setmode(_fileno(stdout), _O_BINARY);

@@ -18,6 +18,9 @@ namespace cli {
 class OutputFile {
 public:
     explicit OutputFile(std::string destination) : destination_(std::move(destination)) {}
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
 
     // Looks at the destination and makes the temporary file. False, with
     // `why`, when the output cannot go there: a directory, a path that
@@ -38,10 +41,23 @@ public:
     // when that fails. Nothing to do for standard output or a device.
     bool putInPlace(std::string& why);
 
+    // For a command that writes the output itself, after prepare(): opens
+    // it; returns 0 or the system's error.
+    int open();
+    // Writes `size` bytes; false once a write has failed, which finish()
+    // then reports.
+    bool write(const void* bytes, std::size_t size);
+    // Writes what is buffered, closes the output (but standard output) and
+    // puts it in place. Returns 0, or the system's error of the first write,
+    // close or replacement that failed.
+    int finish();
+
 private:
     std::string destination_;
     std::string path_;
     std::unique_ptr<files::Temporary> temporary_;
+    std::FILE* stream_ = nullptr;
+    int writeError_ = 0;
 };
 
 // Standard output in binary mode on every system.

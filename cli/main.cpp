@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
                                      cli::addDumpCommand(app, verbosity),
                                      cli::addCheckCommand(app, verbosity),
                                      cli::addDiffCommand(app, verbosity),
-                                     cli::addSymbolsCommand(app, verbosity)};
+                                     cli::addSymbolsCommand(app, verbosity),
+                                     cli::addMapCommand(app, verbosity)};
 
     // "--" ends the options wherever it stands: all that follows it names
     // files, even a name that starts with '-'.

@@ -24,6 +24,14 @@ std::size_t MemorySource::readSome(std::uint8_t* to, std::size_t count) {
     return got;
 }
 
+std::size_t MemorySource::readAt(std::uint64_t offset, std::uint8_t* to, std::size_t count) {
+    if (offset >= size_)
+        return 0;
+    const std::size_t got = std::min<std::uint64_t>(count, size_ - offset);
+    std::copy(bytes_ + offset, bytes_ + offset + got, to);
+    return got;
+}
+
 RecordScanner::RecordScanner(ByteSource& source) : source_(source) {
     ByteSpan all;
     if (source_.whole(all)) {
@@ -86,6 +94,23 @@ bool RecordScanner::next(FramedRecord& record) {
     record.body = ByteSpan(next_ + 3, got - 3);
     record.truncated = got < whole;
     consume(got);
+    return true;
+}
+
+bool readRecordAt(ByteSource& source, std::uint64_t offset, std::vector<std::uint8_t>& storage,
+                  FramedRecord& record) {
+    std::uint8_t head[3];
+    if (source.readAt(offset, head, 3) != 3)
+        return false;
+    record = FramedRecord();
+    record.offset = offset;
+    record.type = head[0];
+    record.hasLength = true;
+    record.length = head[1] | head[2] << 8;
+    storage.resize(record.length);
+    if (source.readAt(offset + 3, storage.data(), record.length) != record.length)
+        return false;
+    record.body = ByteSpan(storage.data(), storage.size());
     return true;
 }
 

@@ -42,6 +42,14 @@ public:
         (void)all;
         return false;
     }
+    // Reads `count` bytes from `offset` on, again, from a source that can go
+    // back (a file, memory); returns how many it read, 0 where it cannot.
+    virtual std::size_t readAt(std::uint64_t offset, std::uint8_t* to, std::size_t count) {
+        (void)offset;
+        (void)to;
+        (void)count;
+        return 0;
+    }
 };
 
 // Bytes held in memory, such as a conversion's output.
@@ -53,6 +61,7 @@ public:
         all = ByteSpan(bytes_, size_);
         return true;
     }
+    std::size_t readAt(std::uint64_t offset, std::uint8_t* to, std::size_t count) override;
 
 private:
     const std::uint8_t* bytes_;
@@ -84,6 +93,12 @@ private:
                          // would wait for another end-of-file key
     std::uint64_t offset_ = 0;
 };
+
+// The record at `offset` of `source`, read again into `storage` (a record
+// that was handed out by a scan before); false when the source cannot go
+// back there or the record is not whole.
+bool readRecordAt(ByteSource& source, std::uint64_t offset, std::vector<std::uint8_t>& storage,
+                  FramedRecord& record);
 
 } // namespace format
 

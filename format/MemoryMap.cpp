@@ -1,0 +1,269 @@
+#include "MemoryMap.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Json.h"
+#include "Text.h"
+
+namespace format {
+namespace {
+constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
+} // namespace
+
+MemoryMap::MemoryMap(Format format) : format_(format), modules_(1) {}
+
+std::uint32_t MemoryMap::currentModule() const {
+    return tracker_.module() == ScopeTracker::kNoModule
+               ? 0
+               : static_cast<std::uint32_t>(tracker_.module() + 1);
+}
+
+void MemoryMap::record(const DecodedRecord& d) {
+    tracker_.record(d);
+    if (!d.decoded)
+        return;
+    // A module is listed from its start on, whatever it holds.
+    if (currentModule() == modules_.size()) {
+        Module m;
+        m.inModule = true;
+        m.name = tracker_.moduleName();
+        modules_.push_back(std::move(m));
+    }
+    if (d.entriesKey != "symbols")
+        return;
+    Module& m = modules_[currentModule()];
+    for (const FieldList& e : d.entries)
+        ++m.symbolsBySpace[static_cast<std::uint8_t>(e.numberOf("space"))];
+}
+
+void MemoryMap::code(std::uint64_t offset, const CodeFields& fields) {
+    std::uint64_t count = fields.code.size();
+    if (count == 0)
+        return; // it places nothing
+    if (fields.address + count > kAddressSpace) {
+        pastTheTop_.push_back({offset, fields.address + count - kAddressSpace});
+        count = kAddressSpace - fields.address;
+    }
+    extents_.push_back({fields.address, static_cast<std::uint16_t>(count), currentModule(), offset});
+    FirstWord& w = words_[fields.firstWord];
+    w.word = fields.firstWord;
+    w.bytes += fields.code.size();
+    ++w.records;
+}
+
+void MemoryMap::finish(ByteSource& file) {
+    makeRuns();
+    findOverlaps();
+    compareOverlaps(file);
+    for (const auto& [word, counts] : words_)
+        firstWords_.push_back(counts);
+}
+
+// Each module's runs, from its extents in the order of their addresses;
+// and the file's size, from all extents in that order.
+void MemoryMap::makeRuns() {
+    std::stable_sort(extents_.begin(), extents_.end(), [](const Extent& a, const Extent& b) {
+        return a.module != b.module ? a.module < b.module : a.start < b.start;
+    });
+    for (const Extent& e : extents_) {
+        Module& m = modules_[e.module];
+        ++m.records;
+        if (m.runs.empty() || e.start > m.runs.back().end)
+            m.runs.push_back({e.start, e.end(), 0});
+        Run& run = m.runs.back();
+        run.end = std::max(run.end, e.end());
+        ++run.records;
+    }
+    for (Module& m : modules_)
+        for (const Run& run : m.runs)
+            m.size += run.size();
+}
+
+// Sorted by address, each extent overlaps those before it that end after
+// its start: they are kept in a heap by their ends, so that many records at
+// one place take no more than a logarithm each. The file's size is counted
+// on the way.
+void MemoryMap::findOverlaps() {
+    std::stable_sort(extents_.begin(), extents_.end(),
+                     [](const Extent& a, const Extent& b) { return a.start < b.start; });
+    const auto endsLater = [](const Extent* a, const Extent* b) { return a->end() > b->end(); };
+    std::vector<const Extent*> open; // a heap of the extents that reach past the current start
+    std::uint64_t coveredTo = 0;
+    for (const Extent& e : extents_) {
+        const std::uint64_t from = std::max<std::uint64_t>(coveredTo, e.start);
+        size_ += e.end() > from ? e.end() - from : 0;
+        coveredTo = std::max(coveredTo, e.end());
+        while (!open.empty() && open.front()->end() <= e.start) {
+            std::pop_heap(open.begin(), open.end(), endsLater);
+            open.pop_back();
+        }
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            if (overlaps_.size() == kMostOverlaps) {
+                overlapsNotListed_ += open.size() - i;
+                break;
+            }
+            const Extent* o = open[i];
+            Overlap overlap;
+            overlap.first = std::min(o->offset, e.offset);
+            overlap.second = std::max(o->offset, e.offset);
+            overlap.start = e.start;
+            overlap.end = std::min(o->end(), e.end());
+            overlaps_.push_back(overlap);
+        }
+        open.push_back(&e);
+        std::push_heap(open.begin(), open.end(), endsLater);
+    }
+    std::sort(overlaps_.begin(), overlaps_.end(), [](const Overlap& a, const Overlap& b) {
+        return a.first != b.first ? a.first < b.first : a.second < b.second;
+    });
+}
+
+void MemoryMap::compareOverlaps(ByteSource& file) {
+    std::vector<std::uint8_t> firstBytes, secondBytes;
+    for (Overlap& overlap : overlaps_) {
+        FramedRecord first, second;
+        CodeFields a, b;
+        std::string reason;
+        if (!readRecordAt(file, overlap.first, firstBytes, first) ||
+            !readRecordAt(file, overlap.second, secondBytes, second) ||
+            !decodeCode(first, format_, a, reason) || !decodeCode(second, format_, b, reason))
+            continue;
+        const std::size_t count = static_cast<std::size_t>(overlap.end - overlap.start);
+        const std::uint8_t* left = a.code.data() + (overlap.start - a.address);
+        const std::uint8_t* right = b.code.data() + (overlap.start - b.address);
+        overlap.bytes = std::equal(left, left + count, right) ? Bytes::Same : Bytes::Differ;
+    }
+}
+
+namespace {
+
+// An address as a map shows it: eight hex digits, nine for 2^32 itself.
+std::string address(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%08llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string moduleName(const MemoryMap::Module& m) {
+    return m.inModule ? scopePath(&m.name, {}) : "-";
+}
+
+bool holdsAnything(const MemoryMap::Module& m) {
+    return m.inModule || m.records > 0 || !m.symbolsBySpace.empty();
+}
+
+// Rows of text in columns as wide as their widest cell, two spaces apart.
+class Table {
+public:
+    void row(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }
+    std::string text() const {
+        std::vector<std::size_t> widths;
+        for (const auto& row : rows_)
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                widths.resize(std::max(widths.size(), row.size()));
+                widths[i] = std::max(widths[i], row[i].size());
+            }
+        std::string out;
+        for (const auto& row : rows_) {
+            std::string line;
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                line += row[i];
+                if (i + 1 < row.size())
+                    line += std::string(widths[i] - row[i].size() + 2, ' ');
+            }
+            while (!line.empty() && line.back() == ' ')
+                line.pop_back();
+            out += line + "\n";
+        }
+        return out;
+    }
+
+private:
+    std::vector<std::vector<std::string>> rows_;
+};
+
+} // namespace
+
+std::string mapText(const MemoryMap& map) {
+    Table runs;
+    runs.row({"MODULE", "START", "END", "BYTES", "RECORDS"});
+    for (const MemoryMap::Module& m : map.modules()) {
+        if (!holdsAnything(m))
+            continue;
+        const std::string name = moduleName(m);
+        for (const MemoryMap::Run& run : m.runs)
+            runs.row({name, address(run.start), address(run.end - 1), std::to_string(run.size()),
+                      std::to_string(run.records)});
+        runs.row({name, "total", "", std::to_string(m.size), std::to_string(m.records)});
+    }
+    runs.row({"total", "", "", std::to_string(map.size()), std::to_string(map.records())});
+
+    Table spaces;
+    spaces.row({"MODULE", "SPACE", "SYMBOLS"});
+    for (const MemoryMap::Module& m : map.modules())
+        for (const auto& [space, count] : m.symbolsBySpace)
+            spaces.row({moduleName(m), hex(space), std::to_string(count)});
+
+    Table words;
+    words.row({"FIRST WORD", "BYTES", "RECORDS"});
+    for (const MemoryMap::FirstWord& w : map.firstWords())
+        words.row({hex(w.word, 4), std::to_string(w.bytes), std::to_string(w.records)});
+    return runs.text() + "\n" + spaces.text() + "\n" + words.text();
+}
+
+std::string overlapText(const MemoryMap::Overlap& o) {
+    static const char* const bytes[] = {"the bytes there are the same",
+                                        "the bytes there differ",
+                                        "the bytes there cannot be compared, as the file cannot "
+                                        "be read again"};
+    return "the records at offsets " + std::to_string(o.first) + " and " +
+           std::to_string(o.second) + " both place bytes at " + address(o.start) + " to " +
+           address(o.end - 1) + "; " + bytes[static_cast<int>(o.bytes)];
+}
+
+std::string mapJson(const MemoryMap& map, const std::string* file) {
+    Json out = Json::object();
+    if (file)
+        out["file"] = jsonFileName(*file);
+    Json modules = Json::array();
+    for (const MemoryMap::Module& m : map.modules()) {
+        if (!holdsAnything(m))
+            continue;
+        Json module = Json::object();
+        module["module"] = m.inModule ? Json(jsonName(m.name)) : Json(nullptr);
+        Json runs = Json::array();
+        for (const MemoryMap::Run& run : m.runs)
+            runs.push_back({{"start", run.start},
+                            {"end", run.end - 1},
+                            {"bytes", run.size()},
+                            {"records", run.records}});
+        module["runs"] = std::move(runs);
+        module["bytes"] = m.size;
+        module["records"] = m.records;
+        Json symbols = Json::array();
+        for (const auto& [space, count] : m.symbolsBySpace)
+            symbols.push_back({{"space", space}, {"symbols", count}});
+        module["symbols"] = std::move(symbols);
+        modules.push_back(std::move(module));
+    }
+    out["modules"] = std::move(modules);
+    out["bytes"] = map.size();
+    out["records"] = map.records();
+    Json words = Json::array();
+    for (const MemoryMap::FirstWord& w : map.firstWords())
+        words.push_back({{"first_word", w.word}, {"bytes", w.bytes}, {"records", w.records}});
+    out["first_words"] = std::move(words);
+    Json overlaps = Json::array();
+    static const char* const bytes[] = {"same", "differ", "not compared"};
+    for (const MemoryMap::Overlap& o : map.overlaps())
+        overlaps.push_back({{"offsets", {o.first, o.second}},
+                            {"start", o.start},
+                            {"end", o.end - 1},
+                            {"bytes", bytes[static_cast<int>(o.bytes)]}});
+    out["overlaps"] = std::move(overlaps);
+    out["overlaps_not_listed"] = map.overlapsNotListed();
+    return jsonText(out);
+}
+
+} // namespace format

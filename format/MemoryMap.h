@@ -1,0 +1,128 @@
+// Where the code of a file of either format lands in memory: what
+// `marlock map` shows (as a linker map or size -A does for ELF files).
+//
+// Each code record places its bytes from its address on. Per module, the
+// records that touch or overlap make one run; two records anywhere in the
+// file that place bytes at one address are an overlap. The map keeps one
+// small extent per code record and no code byte: an overlap's bytes are
+// read again from the file at the end, where the file can be read again.
+#ifndef MARLOCK_FORMAT_MEMORY_MAP_H
+#define MARLOCK_FORMAT_MEMORY_MAP_H
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "RecordDecoder.h"
+#include "RecordScanner.h"
+#include "ScopeTracker.h"
+
+namespace format {
+
+class MemoryMap {
+public:
+    // Addresses run from 0 to 2^32 - 1; an end is the address after the
+    // last byte, so that a run at the top of the address space ends at 2^32.
+    struct Run {
+        std::uint64_t start = 0;
+        std::uint64_t end = 0;
+        std::uint64_t records = 0;
+        std::uint64_t size() const { return end - start; }
+    };
+
+    struct Module {
+        bool inModule = false; // false: the code and symbols outside any module
+        std::string name;
+        std::vector<Run> runs;
+        std::uint64_t size = 0;    // bytes of address space its runs cover
+        std::uint64_t records = 0; // its code records
+        std::map<std::uint8_t, std::uint64_t> symbolsBySpace; // named symbol entries
+    };
+
+    struct FirstWord {
+        std::uint16_t word = 0;
+        std::uint64_t bytes = 0; // code bytes of the records that begin with it
+        std::uint64_t records = 0;
+    };
+
+    enum class Bytes { Same, Differ, NotCompared };
+    struct Overlap {
+        std::uint64_t first = 0;  // offsets of the two records, in file order
+        std::uint64_t second = 0;
+        std::uint64_t start = 0;  // the addresses both place bytes at
+        std::uint64_t end = 0;
+        Bytes bytes = Bytes::NotCompared;
+    };
+
+    // A record whose bytes run past address 0xFFFFFFFF.
+    struct PastTheTop {
+        std::uint64_t offset = 0;
+        std::uint64_t bytes = 0; // how many have no address
+    };
+
+    // No more overlaps than this are listed; the rest are counted.
+    static constexpr std::size_t kMostOverlaps = 1000;
+
+    explicit MemoryMap(Format format);
+
+    // Takes the file's next record, in order: a code record by its fields,
+    // any other as decoded.
+    void code(std::uint64_t offset, const CodeFields& fields);
+    void record(const DecodedRecord& record);
+    // Once the last record is taken: makes the runs, totals and overlaps,
+    // comparing the bytes of each overlap where `file` can be read again.
+    void finish(ByteSource& file);
+
+    // The code and symbols outside any module first, then the modules in
+    // the order they start.
+    const std::vector<Module>& modules() const { return modules_; }
+    const std::vector<FirstWord>& firstWords() const { return firstWords_; }
+    const std::vector<Overlap>& overlaps() const { return overlaps_; }
+    std::uint64_t overlapsNotListed() const { return overlapsNotListed_; }
+    const std::vector<PastTheTop>& pastTheTop() const { return pastTheTop_; }
+    // The whole file's: bytes of address space covered, code records.
+    std::uint64_t size() const { return size_; }
+    std::uint64_t records() const { return extents_.size(); }
+
+private:
+    struct Extent {
+        std::uint32_t start;
+        std::uint16_t count;
+        std::uint32_t module;
+        std::uint64_t offset;
+        std::uint64_t end() const { return std::uint64_t{start} + count; }
+    };
+
+    std::uint32_t currentModule() const;
+    void makeRuns();
+    void findOverlaps();
+    void compareOverlaps(ByteSource& file);
+
+    Format format_;
+    ScopeTracker tracker_;
+    std::vector<Module> modules_;
+    std::vector<Extent> extents_;
+    std::map<std::uint16_t, FirstWord> words_;
+    std::vector<FirstWord> firstWords_;
+    std::vector<Overlap> overlaps_;
+    std::uint64_t overlapsNotListed_ = 0;
+    std::vector<PastTheTop> pastTheTop_;
+    std::uint64_t size_ = 0;
+};
+
+// The map as text: a table of runs with each module's totals and the
+// file's, then the symbols of each memory space by module, then the first
+// words. Module names are escaped as in a scope path; "-" stands for the
+// code outside any module.
+std::string mapText(const MemoryMap& map);
+// The map as one JSON object on one line; with `file`, its name comes first.
+std::string mapJson(const MemoryMap& map, const std::string* file);
+// An overlap in words: "the records at offsets A and B both place bytes at
+// 0x... to 0x...; the bytes there differ".
+std::string overlapText(const MemoryMap::Overlap& overlap);
+
+} // namespace format
+
+#endif
