@@ -443,15 +443,6 @@ TEST_F(MarlockTool, CheckGoesOnPastABadFile) {
 // ------------------------------------------------------ standard output
 
 #if !defined(_WIN32)
-// Runs a command line in the shell in `dir`, with $marlock naming the tool,
-// where the test needs pipes or devices; returns the shell's exit status.
-int shell(const fs::path& dir, const std::string& command) {
-    const std::string line =
-        "cd '" + dir.string() + "' && marlock='" MARLOCK_BINARY "' && " + command;
-    const int raw = std::system(line.c_str());
-    return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
 // A file whose dump is far longer than a pipe holds: 4,000 type
 // definitions, 2 lines each.
 Bytes longFile() {

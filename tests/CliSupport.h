@@ -140,6 +140,18 @@ inline Outcome marlock(const fs::path& dir, const std::string& args,
 }
 #endif
 
+#if !defined(_WIN32)
+// Runs a command line in the shell in `dir`, with $marlock naming the tool,
+// where a test needs pipes, devices or other programs; returns the shell's
+// exit status.
+inline int shell(const fs::path& dir, const std::string& command) {
+    const std::string line =
+        "cd '" + dir.string() + "' && marlock='" MARLOCK_BINARY "' && " + command;
+    const int raw = std::system(line.c_str());
+    return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+#endif
+
 // Each of `lines` is a whole line of `text`, in this order.
 inline void expectLinesInOrder(const std::string& text, const std::vector<std::string>& lines) {
     const std::string padded = "\n" + text;

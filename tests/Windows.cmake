@@ -30,7 +30,7 @@ target_link_libraries(marlock_tests PRIVATE marlock_core GTest::gtest_main)
 
 # The tool is found beside the test program (both go to the build's bin/).
 add_executable(marlock_cli_tests CliTest.cpp CliInspectTest.cpp CliDiffTest.cpp CliJsonDumpTest.cpp
-  CliSymbolsTest.cpp
+  CliSymbolsTest.cpp CliMapTest.cpp
   $<TARGET_OBJECTS:marlock_test_console>)
 target_link_libraries(marlock_cli_tests PRIVATE marlock_core GTest::gtest_main)
 target_include_directories(marlock_cli_tests PRIVATE ${NLOHMANN_JSON_INCLUDE_DIR})
