@@ -80,43 +80,18 @@ void MemoryMap::makeRuns() {
             m.size += run.size();
 }
 
-// Sorted by address, each extent overlaps those before it that end after
-// its start: they are kept in a heap by their ends, so that many records at
-// one place take no more than a logarithm each. The file's size is counted
-// on the way.
+// The file's size from the extents in the order of their addresses, and
+// the overlaps.
 void MemoryMap::findOverlaps() {
     std::stable_sort(extents_.begin(), extents_.end(),
                      [](const Extent& a, const Extent& b) { return a.start < b.start; });
-    const auto endsLater = [](const Extent* a, const Extent* b) { return a->end() > b->end(); };
-    std::vector<const Extent*> open; // a heap of the extents that reach past the current start
     std::uint64_t coveredTo = 0;
     for (const Extent& e : extents_) {
         const std::uint64_t from = std::max<std::uint64_t>(coveredTo, e.start);
         size_ += e.end() > from ? e.end() - from : 0;
         coveredTo = std::max(coveredTo, e.end());
-        while (!open.empty() && open.front()->end() <= e.start) {
-            std::pop_heap(open.begin(), open.end(), endsLater);
-            open.pop_back();
-        }
-        for (std::size_t i = 0; i < open.size(); ++i) {
-            if (overlaps_.size() == kMostOverlaps) {
-                overlapsNotListed_ += open.size() - i;
-                break;
-            }
-            const Extent* o = open[i];
-            Overlap overlap;
-            overlap.first = std::min(o->offset, e.offset);
-            overlap.second = std::max(o->offset, e.offset);
-            overlap.start = e.start;
-            overlap.end = std::min(o->end(), e.end());
-            overlaps_.push_back(overlap);
-        }
-        open.push_back(&e);
-        std::push_heap(open.begin(), open.end(), endsLater);
     }
-    std::sort(overlaps_.begin(), overlaps_.end(), [](const Overlap& a, const Overlap& b) {
-        return a.first != b.first ? a.first < b.first : a.second < b.second;
-    });
+    format::findOverlaps(extents_, overlaps_, overlapsNotListed_);
 }
 
 void MemoryMap::compareOverlaps(ByteSource& file) {
@@ -210,16 +185,6 @@ std::string mapText(const MemoryMap& map) {
     for (const MemoryMap::FirstWord& w : map.firstWords())
         words.row({hex(w.word, 4), std::to_string(w.bytes), std::to_string(w.records)});
     return runs.text() + "\n" + spaces.text() + "\n" + words.text();
-}
-
-std::string overlapText(const MemoryMap::Overlap& o) {
-    static const char* const bytes[] = {"the bytes there are the same",
-                                        "the bytes there differ",
-                                        "the bytes there cannot be compared, as the file cannot "
-                                        "be read again"};
-    return "the records at offsets " + std::to_string(o.first) + " and " +
-           std::to_string(o.second) + " both place bytes at " + address(o.start) + " to " +
-           address(o.end - 1) + "; " + bytes[static_cast<int>(o.bytes)];
 }
 
 std::string mapJson(const MemoryMap& map, const std::string* file) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Overlaps.h"
 #include "RecordDecoder.h"
 #include "RecordScanner.h"
 #include "ScopeTracker.h"
@@ -47,14 +48,8 @@ public:
         std::uint64_t records = 0;
     };
 
-    enum class Bytes { Same, Differ, NotCompared };
-    struct Overlap {
-        std::uint64_t first = 0;  // offsets of the two records, in file order
-        std::uint64_t second = 0;
-        std::uint64_t start = 0;  // the addresses both place bytes at
-        std::uint64_t end = 0;
-        Bytes bytes = Bytes::NotCompared;
-    };
+    using Overlap = format::Overlap;
+    using Bytes = Overlap::Bytes;
 
     // A record whose bytes run past address 0xFFFFFFFF.
     struct PastTheTop {
@@ -62,8 +57,7 @@ public:
         std::uint64_t bytes = 0; // how many have no address
     };
 
-    // No more overlaps than this are listed; the rest are counted.
-    static constexpr std::size_t kMostOverlaps = 1000;
+    static constexpr std::size_t kMostOverlaps = format::kMostOverlaps;
 
     explicit MemoryMap(Format format);
 
@@ -119,9 +113,6 @@ private:
 std::string mapText(const MemoryMap& map);
 // The map as one JSON object on one line; with `file`, its name comes first.
 std::string mapJson(const MemoryMap& map, const std::string* file);
-// An overlap in words: "the records at offsets A and B both place bytes at
-// 0x... to 0x...; the bytes there differ".
-std::string overlapText(const MemoryMap::Overlap& overlap);
 
 } // namespace format
 
