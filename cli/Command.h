@@ -42,6 +42,7 @@ Command addCheckCommand(CLI::App& marlock, VerbosityFlags& verbosity);
 Command addDiffCommand(CLI::App& marlock, VerbosityFlags& verbosity);
 Command addSymbolsCommand(CLI::App& marlock, VerbosityFlags& verbosity);
 Command addMapCommand(CLI::App& marlock, VerbosityFlags& verbosity);
+Command addImageCommand(CLI::App& marlock, VerbosityFlags& verbosity);
 
 // The exit status of a usage error, after its message "marlock: TEXT" and a
 // hint to --help on standard error.

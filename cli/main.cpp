@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
                                      cli::addCheckCommand(app, verbosity),
                                      cli::addDiffCommand(app, verbosity),
                                      cli::addSymbolsCommand(app, verbosity),
-                                     cli::addMapCommand(app, verbosity)};
+                                     cli::addMapCommand(app, verbosity),
+                                     cli::addImageCommand(app, verbosity)};
 
     // "--" ends the options wherever it stands: all that follows it names
     // files, even a name that starts with '-'.

@@ -37,6 +37,7 @@ RecordScanner::RecordScanner(ByteSource& source) : source_(source) {
     if (source_.whole(all)) {
         next_ = all.data();
         readyCount_ = all.size();
+        inPlace_ = true;
         ended_ = true;
     }
 }

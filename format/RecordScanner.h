@@ -78,6 +78,10 @@ public:
     bool next(FramedRecord& record);
     // The count of bytes read so far: the file's size once next() is false.
     std::uint64_t offset() const { return offset_; }
+    // Whether records lie where the source keeps all its bytes, so that
+    // their bodies stay valid as long as the source, not only until the
+    // next record.
+    bool inPlace() const { return inPlace_; }
 
 private:
     // Holds up to `count` bytes from the next one ready at next_; returns
@@ -89,6 +93,7 @@ private:
     const std::uint8_t* next_ = nullptr; // the bytes ready, from the next one on
     std::size_t readyCount_ = 0;
     std::vector<std::uint8_t> buffer_;   // for a source that is read by copying
+    bool inPlace_ = false;
     bool ended_ = false; // nothing more to read: at a terminal, another read
                          // would wait for another end-of-file key
     std::uint64_t offset_ = 0;

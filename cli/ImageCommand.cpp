@@ -1,0 +1,339 @@
+#include "ImageCommand.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "BinaryImage.h"
+#include "CodeImage.h"
+#include "Command.h"
+#include "Files.h"
+#include "InputFile.h"
+#include "IntelHex.h"
+#include "Numbers.h"
+#include "OutputFile.h"
+#include "RecordDecoder.h"
+#include "RecordReading.h"
+#include "RecordScanner.h"
+#include "SRecord.h"
+
+namespace cli {
+
+using format::CodeImage;
+using format::Format;
+using format::FramedRecord;
+using format::RecordScanner;
+
+namespace {
+
+constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
+
+// The image's bytes go to the output file.
+class OutputSink : public format::ImageSink {
+public:
+    explicit OutputSink(OutputFile& output) : output_(output) {}
+    void write(const char* bytes, std::size_t count) override { output_.write(bytes, count); }
+
+private:
+    OutputFile& output_;
+};
+
+// Reads every record: the code records into the image, the others decoded
+// only so that a file that does not decode is known. Returns 0, or 1 when a
+// record does not decode or the file cannot be read.
+int read(InputFile& input, RecordScanner& scanner, Format format, CodeImage& image,
+         const Reporter& report) {
+    RecordReading reading(input, format, report);
+    FramedRecord r;
+    try {
+        while (scanner.next(r)) {
+            if (format::isCodeRecord(r.type, format)) {
+                format::CodeFields fields;
+                std::string reason;
+                format::decodeCode(r, format, fields, reason);
+                if (!reading.take(r, reason))
+                    break;
+                image.add(r.offset, fields, scanner.inPlace());
+            } else if (!reading.take(format::decodeRecord(r, format))) {
+                break;
+            }
+        }
+    } catch (const InputFile::ReadError& why) {
+        reading.failed(why.what());
+    }
+    return reading.finish();
+}
+
+// What makes the image impossible: bytes without an address, or (unless
+// allowed) two records that place different bytes at one address. Returns
+// whether the image can be written; says what it finds.
+bool sound(const CodeImage& image, const ImageOptions& options, const std::string& file,
+           const Reporter& report) {
+    bool sound = true;
+    for (const CodeImage::PastTheTop& p : image.pastTheTop()) {
+        report.error(file, "offset " + std::to_string(p.offset) + ": the record places " +
+                               std::to_string(p.bytes) +
+                               " byte(s) past address 0xFFFFFFFF, where no image has room");
+        sound = false;
+    }
+    const bool refused = image.differ() && !options.allowOverlap;
+    for (const format::Overlap& o : image.overlaps()) {
+        if (refused && o.bytes == format::Overlap::Bytes::Differ)
+            report.error(file, format::overlapText(o));
+        else
+            report.warning(file, format::overlapText(o) +
+                                     (o.bytes == format::Overlap::Bytes::Differ
+                                          ? "; the later record's bytes are taken"
+                                          : ""));
+    }
+    if (image.overlapsNotListed() > 0)
+        (refused ? report.error(file, std::to_string(image.overlapsNotListed()) +
+                                          " more overlaps are not listed")
+                 : report.warning(file, std::to_string(image.overlapsNotListed()) +
+                                            " more overlaps are not listed"));
+    if (refused) {
+        report.error(file, "records place different bytes at one address; nothing written "
+                           "(--allow-overlap takes the later record's bytes)");
+        sound = false;
+    }
+    return sound;
+}
+
+void writeImage(const CodeImage& image, const ImageOptions& options, std::uint64_t start,
+                std::uint64_t end, const std::string& header, OutputFile& output) {
+    const std::vector<CodeImage::Piece> pieces = format::crop(image.pieces(), start, end);
+    OutputSink sink(output);
+    switch (options.format) {
+    case ImageFormat::IntelHex: {
+        format::IntelHexWriter hex(sink, options.lineLength);
+        for (const CodeImage::Piece& p : pieces)
+            hex.write(p.start, p.bytes, p.count);
+        hex.finish();
+        break;
+    }
+    case ImageFormat::SRecord: {
+        const std::uint64_t last = pieces.empty() ? 0 : pieces.back().end();
+        format::SRecordWriter srec(sink, options.lineLength,
+                                   format::SRecordWriter::addressBytesFor(last), header);
+        for (const CodeImage::Piece& p : pieces)
+            srec.write(p.start, p.bytes, p.count);
+        srec.finish();
+        break;
+    }
+    case ImageFormat::Binary:
+        format::writeBinary(sink, pieces, start, std::max(start, end), options.gapFill);
+        break;
+    }
+}
+
+std::string hex8(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+} // namespace
+
+bool imageFormatOf(const std::string& path, ImageFormat& format) {
+    const std::string name = files::fileNameOf(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == "hex" || extension == "ihex")
+        format = ImageFormat::IntelHex;
+    else if (extension == "srec" || extension == "s19" || extension == "s28" ||
+             extension == "s37" || extension == "mot")
+        format = ImageFormat::SRecord;
+    else if (extension == "bin")
+        format = ImageFormat::Binary;
+    else
+        return false;
+    return true;
+}
+
+int runImage(const ImageOptions& options, const Reporter& report) {
+    InputFile input(options.input);
+    RecordScanner scanner(input);
+    Format format;
+    if (!formatOf(input, scanner, format, report))
+        return 1;
+    OutputFile output(options.output);
+    std::string why;
+    if (!output.prepare(options.input, why)) {
+        report.error(input.name(), "cannot write " + output.name() + ": " + why);
+        return 1;
+    }
+    CodeImage image(options.firstWord);
+    if (read(input, scanner, format, image, report) != 0)
+        return 1;
+    image.finish();
+    if (!sound(image, options, input.name(), report))
+        return 1;
+
+    const std::uint64_t start = options.start.value_or(image.lowest());
+    const std::uint64_t end = options.end.value_or(options.start && image.end() < *options.start
+                                                       ? *options.start
+                                                       : image.end());
+    if (options.format == ImageFormat::Binary && end > start && end - start > options.maxSize) {
+        report.error(input.name(), "the binary image from " + hex8(start) + " to before " +
+                                       hex8(end) + " would take " + std::to_string(end - start) +
+                                       " bytes, more than " + std::to_string(options.maxSize) +
+                                       " (--max-size allows more; --start and --end take less)");
+        return 1;
+    }
+    const std::string header =
+        options.input == "-" ? std::string() : files::fileNameOf(options.input);
+    int error = output.open();
+    if (error == 0) {
+        writeImage(image, options, start, end, header, output);
+        error = output.finish();
+    }
+    if (error != 0) {
+        errno = error;
+        if (output.toStandardOutput())
+            reportOutputFailure(report);
+        else
+            report.error(input.name(), "cannot write " + output.name() + ": " +
+                                           std::strerror(error));
+        return 1;
+    }
+    report.info(printable(input.name()) + " -> " + printable(options.output));
+    return 0;
+}
+
+Command addImageCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
+    auto files = std::make_shared<std::vector<std::string>>();
+    auto options = std::make_shared<ImageOptions>();
+    struct Given {
+        std::string format, lineLength, start, end, gapFill, maxSize, firstWord;
+    };
+    auto given = std::make_shared<Given>();
+    CLI::App* parser = marlock.add_subcommand(
+        "image", "Write the code of an AOMF or OMF XA file as Intel HEX, S-records or a binary "
+                 "image");
+    parser->add_option("FILE", *files, "The file; - is standard input");
+    CLI::Option* output =
+        parser->add_option("-o,--output", options->output, "The image file; - is standard output")
+            ->type_name("OUT");
+    CLI::Option* outputFormat =
+        parser->add_option("-O,--output-format", given->format,
+                           "ihex, srec or binary; by default from OUT's extension (.hex, .ihex; "
+                           ".srec, .s19, .s28, .s37, .mot; .bin)")
+            ->type_name("FORMAT");
+    CLI::Option* lineLength = parser->add_option(
+        "--line-length", given->lineLength,
+        "Data bytes per record of Intel HEX (1 to 255) or S-records (1 to 250); default 16");
+    CLI::Option* start = parser->add_option(
+        "--start", given->start, "Leave out the bytes before ADDR; a binary image begins there")
+        ->type_name("ADDR");
+    CLI::Option* end =
+        parser->add_option("--end", given->end,
+                           "Leave out the bytes from ADDR on; a binary image ends before it")
+            ->type_name("ADDR");
+    CLI::Option* gapFill = parser->add_option(
+        "--gap-fill", given->gapFill, "Binary: fill the gaps with BYTE (default 0xFF)")
+        ->type_name("BYTE");
+    CLI::Option* maxSize =
+        parser->add_option("--max-size", given->maxSize,
+                           "Binary: refuse an image larger than SIZE (default 64M; K, M, G)")
+            ->type_name("SIZE");
+    CLI::Option* firstWord = parser->add_option(
+        "--first-word", given->firstWord, "Only the code records whose first word is W")
+        ->type_name("W");
+    parser->add_flag("--allow-overlap", options->allowOverlap,
+                     "Where records place different bytes at one address, take the later "
+                     "record's bytes instead of refusing");
+    addVerbosityFlags(*parser, verbosity);
+    parser->footer("\nEvery code byte goes at the address of its record. Numbers are decimal or\n"
+                   "hex (0x...). The image is written to a temporary file beside OUT, which\n"
+                   "replaces OUT only when the image is whole.");
+    return {parser, files, [=](const Reporter& report) -> int {
+                const auto usage = [](const std::string& text) {
+                    return usageError(text, "image");
+                };
+                if (files->size() != 1)
+                    return usage("image: name one file");
+                options->input = files->front();
+                if (output->count() == 0)
+                    return usage("image: name the image file with -o");
+                for (const CLI::Option* named : {output})
+                    if (named->as<std::string>().empty())
+                        return usage(named->get_name() + ": an empty name names no file");
+                if (outputFormat->count() > 0) {
+                    if (given->format == "ihex")
+                        options->format = ImageFormat::IntelHex;
+                    else if (given->format == "srec")
+                        options->format = ImageFormat::SRecord;
+                    else if (given->format == "binary")
+                        options->format = ImageFormat::Binary;
+                    else
+                        return usage("-O: " + printable(given->format) +
+                                     " is none of ihex, srec and binary");
+                } else if (!imageFormatOf(options->output, options->format)) {
+                    return usage("-O: the format of " + printable(options->output) +
+                                 " cannot be told from its name; give ihex, srec or binary");
+                }
+                std::uint64_t value;
+                const bool binary = options->format == ImageFormat::Binary;
+                if (lineLength->count() > 0) {
+                    const unsigned longest = options->format == ImageFormat::SRecord
+                                                 ? format::SRecordWriter::kLongestLine
+                                                 : format::IntelHexWriter::kLongestLine;
+                    if (binary)
+                        return usage("--line-length: a binary image has no lines");
+                    if (!parseNumber(given->lineLength, longest, value) || value == 0)
+                        return usage("--line-length: " + printable(given->lineLength) +
+                                     " is not a number of bytes from 1 to " +
+                                     std::to_string(longest));
+                    options->lineLength = static_cast<unsigned>(value);
+                }
+                const auto address = [&](const CLI::Option* option, const std::string& text,
+                                         std::optional<std::uint64_t>& to) {
+                    if (option->count() == 0)
+                        return true;
+                    if (!parseNumber(text, kAddressSpace, value))
+                        return false;
+                    to = value;
+                    return true;
+                };
+                if (!address(start, given->start, options->start))
+                    return usage("--start: " + printable(given->start) +
+                                 " is not an address (0 to 0x100000000)");
+                if (!address(end, given->end, options->end))
+                    return usage("--end: " + printable(given->end) +
+                                 " is not an address (0 to 0x100000000)");
+                if (options->start && options->end && *options->end < *options->start)
+                    return usage("--end: " + printable(given->end) + " comes before --start " +
+                                 printable(given->start));
+                if (gapFill->count() > 0) {
+                    if (!binary)
+                        return usage("--gap-fill: only a binary image has gaps to fill");
+                    if (!parseNumber(given->gapFill, 0xFF, value))
+                        return usage("--gap-fill: " + printable(given->gapFill) +
+                                     " is not a byte (0 to 0xFF)");
+                    options->gapFill = static_cast<std::uint8_t>(value);
+                }
+                if (maxSize->count() > 0) {
+                    if (!binary)
+                        return usage("--max-size: only a binary image has a size to limit");
+                    if (!parseNumber(given->maxSize, kAddressSpace, options->maxSize, true))
+                        return usage("--max-size: " + printable(given->maxSize) +
+                                     " is not a size (such as 1048576, 0x100000 or 1M)");
+                }
+                if (firstWord->count() > 0) {
+                    if (!parseNumber(given->firstWord, 0xFFFF, value))
+                        return usage("--first-word: " + printable(given->firstWord) +
+                                     " is not a word (0 to 0xFFFF)");
+                    options->firstWord = static_cast<std::uint16_t>(value);
+                }
+                return runImage(*options, report);
+            }};
+}
+
+} // namespace cli
