@@ -228,7 +228,8 @@ Command addImageCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
             ->type_name("FORMAT");
     CLI::Option* lineLength = parser->add_option(
         "--line-length", given->lineLength,
-        "Data bytes per record of Intel HEX (1 to 255) or S-records (1 to 250); default 16");
+        "Data bytes per record of Intel HEX (1 to 255) or S-records (1 to 250); default 16")
+        ->type_name("N");
     CLI::Option* start = parser->add_option(
         "--start", given->start, "Leave out the bytes before ADDR; a binary image begins there")
         ->type_name("ADDR");

@@ -79,6 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fault = fuzzcheck::decodeEveryRecord(input, format::Format::Aomf);
     if (fault.empty())
         fault = fuzzcheck::decodeEveryRecord(output, format::Format::Omf);
+    if (fault.empty())
+        fault = fuzzcheck::inspectEveryWay(input, format::Format::Aomf);
+    if (fault.empty())
+        fault = fuzzcheck::inspectEveryWay(output, format::Format::Omf);
     if (!fault.empty()) {
         std::fprintf(stderr, "conversion check failed: %s\n", fault.c_str());
         std::abort();

@@ -6,7 +6,8 @@
 // rules of `marlock check` (format/OmfChecker.h) without a problem: what the
 // converter writes, the tool accepts. And the records of any input and
 // output go through the decoder of `marlock dump` and `marlock diff`
-// (decodeEveryRecord).
+// (decodeEveryRecord), and through what `marlock symbols`, `map` and `image`
+// make of them (inspectEveryWay).
 //
 // checkConversion returns an empty string when all is well, else what is
 // wrong, in words.
@@ -21,12 +22,19 @@
 
 #include "AomfRecords.h"
 #include "Conversion.h"
+#include "BinaryImage.h"
+#include "CodeImage.h"
+#include "IntelHex.h"
 #include "JsonDump.h"
+#include "MapPicture.h"
+#include "MemoryMap.h"
 #include "Marlock.h"
 #include "OmfChecker.h"
 #include "OmfRecords.h"
 #include "RecordDecoder.h"
 #include "RecordScanner.h"
+#include "SRecord.h"
+#include "SymbolListing.h"
 
 namespace fuzzcheck {
 
@@ -243,6 +251,124 @@ inline std::string decodeEveryRecord(const Bytes& bytes, format::Format fileForm
                    " is not one line";
         if (record.truncated)
             break;
+    }
+    return "";
+}
+
+// The Intel HEX text `hex` read back, line by line, each checksum checked:
+// the data records' bytes at their addresses, in the order written. Returns
+// the fault, or "" with `bytes` set.
+inline std::string readIntelHex(const std::string& hex,
+                                std::vector<std::pair<std::uint64_t, std::uint8_t>>& bytes) {
+    const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+    std::uint64_t upper = 0;
+    bool ended = false;
+    for (std::size_t at = 0; at < hex.size();) {
+        const std::size_t end = hex.find('\n', at);
+        if (end == std::string::npos || hex[at] != ':' || (end - at) % 2 == 0 || end - at < 11)
+            return "a malformed Intel HEX line at " + std::to_string(at);
+        std::vector<std::uint8_t> fields;
+        for (std::size_t i = at + 1; i < end; i += 2)
+            fields.push_back(std::uint8_t(digit(hex[i]) << 4 | digit(hex[i + 1])));
+        unsigned sum = 0;
+        for (std::uint8_t f : fields)
+            sum += f;
+        if (std::uint8_t(sum) != 0 || fields[0] + 5u != fields.size() || ended)
+            return "an Intel HEX line with a wrong count or checksum at " + std::to_string(at);
+        const std::uint32_t address = fields[1] << 8 | fields[2];
+        if (fields[3] == 0x00)
+            for (std::size_t i = 0; i < fields[0]; ++i)
+                bytes.emplace_back(upper + address + i, fields[4 + i]);
+        else if (fields[3] == 0x04)
+            upper = std::uint64_t(fields[4] << 8 | fields[5]) << 16;
+        else if (fields[3] == 0x01)
+            ended = true;
+        at = end + 1;
+    }
+    return ended ? "" : "no end-of-file record";
+}
+
+// What symbols, map and image make of a file of either format: every way
+// they show it must stay within the records (the sanitizers watch), the
+// runs of the map must be ordered and apart, the pieces of the image
+// ordered and apart, and the Intel HEX of the image must read back to those
+// pieces byte for byte.
+inline std::string inspectEveryWay(const Bytes& bytes, format::Format fileFormat) {
+    using format::SymbolListing;
+    for (const auto which : {SymbolListing::Entries::Named, SymbolListing::Entries::Lines}) {
+        SymbolListing listing(fileFormat, which, {});
+        format::MemorySource source(bytes.data(), bytes.size());
+        format::RecordScanner scanner(source);
+        format::FramedRecord r;
+        while (scanner.next(r))
+            listing.record(format::decodeRecord(r, fileFormat));
+        listing.sort(which == SymbolListing::Entries::Lines ? SymbolListing::Order::Number
+                                                            : SymbolListing::Order::Name);
+        for (const SymbolListing::Entry& e : listing.all())
+            if (format::symbolLine(listing, e).empty() || format::symbolJson(listing, e, nullptr).empty())
+                return "an empty symbol line";
+    }
+
+    format::MemoryMap map(fileFormat);
+    format::CodeImage image;
+    format::MemorySource source(bytes.data(), bytes.size());
+    format::RecordScanner scanner(source);
+    format::FramedRecord r;
+    while (scanner.next(r)) {
+        format::CodeFields fields;
+        std::string reason;
+        if (format::isCodeRecord(r.type, fileFormat) &&
+            format::decodeCode(r, fileFormat, fields, reason)) {
+            map.code(r.offset, fields);
+            image.add(r.offset, fields, scanner.inPlace());
+        } else {
+            map.record(format::decodeRecord(r, fileFormat));
+        }
+    }
+    map.finish(source);
+    image.finish();
+    if (format::mapText(map).empty() || format::mapJson(map, nullptr).find('\n') != std::string::npos ||
+        format::mapSvg(map, "fuzz").find("</svg>") == std::string::npos)
+        return "a map that does not show";
+    for (const format::MemoryMap::Module& m : map.modules())
+        for (std::size_t i = 0; i < m.runs.size(); ++i)
+            if (m.runs[i].start >= m.runs[i].end ||
+                (i > 0 && m.runs[i].start <= m.runs[i - 1].end))
+                return "runs of a module out of order or touching";
+    const auto& pieces = image.pieces();
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        if (pieces[i].count == 0 || pieces[i].end() > (std::uint64_t{1} << 32) ||
+            (i > 0 && pieces[i].start < pieces[i - 1].end()))
+            return "pieces of the image out of order or overlapping";
+
+    format::StringSink hex;
+    format::IntelHexWriter writer(hex, 16);
+    for (const auto& p : pieces)
+        writer.write(p.start, p.bytes, p.count);
+    writer.finish();
+    std::vector<std::pair<std::uint64_t, std::uint8_t>> read;
+    const std::string fault = readIntelHex(hex.text, read);
+    if (!fault.empty())
+        return fault;
+    std::size_t k = 0;
+    for (const auto& p : pieces)
+        for (std::size_t i = 0; i < p.count; ++i, ++k)
+            if (k >= read.size() || read[k].first != p.start + i || read[k].second != p.bytes[i])
+                return "the Intel HEX does not read back to the image";
+    if (k != read.size())
+        return "the Intel HEX holds more than the image";
+
+    format::StringSink srec;
+    format::SRecordWriter records(srec, 32, format::SRecordWriter::addressBytesFor(image.end()),
+                                  "fuzz");
+    for (const auto& p : pieces)
+        records.write(p.start, p.bytes, p.count);
+    records.finish();
+    if (image.end() - image.lowest() <= (1u << 20)) {
+        format::StringSink binary;
+        format::writeBinary(binary, pieces, image.lowest(), image.end(), 0xFF);
+        if (binary.text.size() != image.end() - image.lowest())
+            return "a binary image of the wrong size";
     }
     return "";
 }

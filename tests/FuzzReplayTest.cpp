@@ -38,6 +38,8 @@ void replay(const fs::path& directory) {
             << path;
         EXPECT_EQ(fuzzcheck::decodeEveryRecord(input, format::Format::Aomf), "") << path;
         EXPECT_EQ(fuzzcheck::decodeEveryRecord(c.output, format::Format::Omf), "") << path;
+        EXPECT_EQ(fuzzcheck::inspectEveryWay(input, format::Format::Aomf), "") << path;
+        EXPECT_EQ(fuzzcheck::inspectEveryWay(c.output, format::Format::Omf), "") << path;
     }
 }
 
