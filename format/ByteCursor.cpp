@@ -41,6 +41,11 @@ std::string ByteCursor::name(const char* field) {
     return std::string(reinterpret_cast<const char*>(chars), count);
 }
 
+ByteSpan ByteCursor::nameSpan(const char* field) {
+    const std::uint8_t count = byte(field);
+    return ByteSpan(take(count, field), count);
+}
+
 const std::uint8_t* ByteCursor::take(std::size_t count, const char* field) {
     need(count, field);
     const std::uint8_t* at = bytes_ + pos_;

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "ByteSpan.h"
+
 namespace format {
 
 class ByteCursor {
@@ -23,6 +25,8 @@ public:
     std::uint32_t dwordBE(const char* field);
     std::uint32_t dwordLE(const char* field);
     std::string name(const char* field);
+    // A name's characters where they lie.
+    ByteSpan nameSpan(const char* field);
     const std::uint8_t* take(std::size_t count, const char* field);
 
 private:

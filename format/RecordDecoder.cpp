@@ -119,23 +119,23 @@ const char* DecodedRecord::typeName() const { return recordTypeName(type, format
 
 namespace {
 
-// Each decoder reads its record's fields in the order of its byte table.
-// A field that runs past the record throws ByteCursor::Short.
+// Each decoder reads its record's fields in the order of its byte table
+// and hands them to the sink. A field that runs past the record throws
+// ByteCursor::Short.
 
-void bytesField(FieldList& f, ByteCursor& c, const char* key, std::size_t count) {
-    f.bytes(key, c.take(count, key), count);
+void bytesField(FieldSink& s, ByteCursor& c, const char* key, std::size_t count) {
+    s.bytes(key, ByteSpan(c.take(count, key), count));
 }
 
-void restField(FieldList& f, ByteCursor& c, const char* key) {
-    const std::size_t count = c.left();
-    f.bytes(key, c.take(count, key), count);
+void restField(FieldSink& s, ByteCursor& c, const char* key) {
+    bytesField(s, c, key, c.left());
 }
 
 // The bytes left, if any: the content of a record without fields of its
 // own, or the bytes after the last field of one with them.
-void restIfAny(FieldList& f, ByteCursor& c, const char* key) {
+void restIfAny(FieldSink& s, ByteCursor& c, const char* key) {
     if (c.left() > 0)
-        restField(f, c, key);
+        restField(s, c, key);
 }
 
 // AOMF 0x66: firstWord(2) ignored(2) address(4) code, the rest.
@@ -160,191 +160,214 @@ CodeLayout readCode(ByteCursor& c, Format format) {
 
 // Kind 0x00 and 0x01: per entry ignored(2) space(2) address(4) type(2) name.
 // Kind 0x03: a header of 4 bytes, then per entry number(2) address(4).
-void decodeAomfSymbols(ByteCursor& c, DecodedRecord& d) {
+void decodeAomfSymbols(ByteCursor& c, FieldSink& s) {
     const auto kind = static_cast<SymbolKind>(c.byte("the kind"));
-    d.fields.number("kind", static_cast<std::uint8_t>(kind), 2);
+    s.number("kind", static_cast<std::uint8_t>(kind), 2);
     if (kind == SymbolKind::Named0 || kind == SymbolKind::Named1) {
-        d.entriesKey = "symbols";
+        s.entries("symbols");
         while (c.left() > 0) {
-            FieldList e;
-            bytesField(e, c, "reserved", 2);
-            e.number("space", c.wordLE("an entry's space"), 4);
-            e.number("address", c.dwordBE("an entry's address"), 8);
-            e.number("type", c.wordLE("an entry's type"), 4);
-            e.text("name", c.name("an entry's name"));
-            d.entries.push_back(std::move(e));
+            s.beginEntry();
+            bytesField(s, c, "reserved", 2);
+            s.number("space", c.wordLE("an entry's space"), 4);
+            s.number("address", c.dwordBE("an entry's address"), 8);
+            s.number("type", c.wordLE("an entry's type"), 4);
+            s.text("name", c.nameSpan("an entry's name"));
         }
+        s.endEntries();
     } else if (kind == SymbolKind::Numbered) {
-        bytesField(d.fields, c, "header", 4);
-        d.entriesKey = "lines";
+        bytesField(s, c, "header", 4);
+        s.entries("lines");
         while (c.left() > 0) {
-            FieldList e;
-            e.number("number", c.wordLE("an entry's number"));
-            e.number("address", c.dwordBE("an entry's address"), 8);
-            d.entries.push_back(std::move(e));
+            s.beginEntry();
+            s.number("number", c.wordLE("an entry's number"), 0);
+            s.number("address", c.dwordBE("an entry's address"), 8);
         }
+        s.endEntries();
     } else {
         throw ByteCursor::Short("symbol kind " + hex(static_cast<std::uint8_t>(kind)) +
                                 " is not converted");
     }
 }
 
-void decodeAomfTypeDefinition(ByteCursor& c, DecodedRecord& d) {
-    FieldList& f = d.fields;
+void decodeAomfTypeDefinition(ByteCursor& c, FieldSink& s) {
     const std::uint8_t kind = c.byte("the kind");
-    f.number("kind", kind, 2);
+    s.number("kind", kind, 2);
     switch (static_cast<TypeDefinitionKind>(kind)) {
     case TypeDefinitionKind::MemberList: { // count(2), per member ignored(2) type(2) value(4) name
         const std::uint16_t count = c.wordLE("the member count");
-        f.number("count", count);
-        d.entriesKey = "members";
+        s.number("count", count, 0);
+        s.entries("members");
         for (std::uint32_t i = 0; i < count; ++i) {
-            FieldList e;
-            bytesField(e, c, "reserved", 2);
-            e.number("type", c.wordLE("a member's type"), 4);
-            e.number("value", c.dwordBE("a member's value"), 8);
-            e.text("name", c.name("a member's name"));
-            d.entries.push_back(std::move(e));
+            s.beginEntry();
+            bytesField(s, c, "reserved", 2);
+            s.number("type", c.wordLE("a member's type"), 4);
+            s.number("value", c.dwordBE("a member's value"), 8);
+            s.text("name", c.nameSpan("a member's name"));
         }
+        s.endEntries();
         return;
     }
     case TypeDefinitionKind::SpaceTyped: // space(2) type(2) size(1)
-        f.number("space", c.wordLE("the space"), 4);
-        f.number("type", c.wordLE("the type"), 4);
-        f.number("size", c.byte("the size byte"), 2);
+        s.number("space", c.wordLE("the space"), 4);
+        s.number("type", c.wordLE("the type"), 4);
+        s.number("size", c.byte("the size byte"), 2);
         return;
     case TypeDefinitionKind::ValueChain: { // n(1) ignored(1) element type(2) values(4 each)
         const std::uint8_t count = c.byte("the value count");
-        f.number("count", count);
-        bytesField(f, c, "reserved", 1);
-        f.number("element_type", c.wordLE("the element type"), 4);
-        d.entriesKey = "values";
+        s.number("count", count, 0);
+        bytesField(s, c, "reserved", 1);
+        s.number("element_type", c.wordLE("the element type"), 4);
+        s.entries("values");
         for (unsigned i = 0; i < count; ++i) {
-            FieldList e;
-            e.number("value", c.dwordBE("the values"), 8);
-            d.entries.push_back(std::move(e));
+            s.beginEntry();
+            s.number("value", c.dwordBE("the values"), 8);
         }
+        s.endEntries();
         return;
     }
     case TypeDefinitionKind::TypeWithMembers: // leading type(2) list code(2)
-        f.number("leading_type", c.wordLE("the leading type"), 4);
-        f.number("list_code", c.wordLE("the list code"));
+        s.number("leading_type", c.wordLE("the leading type"), 4);
+        s.number("list_code", c.wordLE("the list code"), 0);
         return;
     case TypeDefinitionKind::NamedWithMembers: // value(4) ignored(2) name
-        f.number("value", c.dwordBE("the value"), 8);
-        bytesField(f, c, "reserved", 2);
-        f.text("name", c.name("the name"));
+        s.number("value", c.dwordBE("the value"), 8);
+        bytesField(s, c, "reserved", 2);
+        s.text("name", c.nameSpan("the name"));
         return;
     case TypeDefinitionKind::TypeWithParameters: // type(2) parameters(2)
-        f.number("type", c.wordLE("the type"), 4);
-        bytesField(f, c, "parameters", 2);
+        s.number("type", c.wordLE("the type"), 4);
+        bytesField(s, c, "parameters", 2);
         return;
     }
     throw ByteCursor::Short("type definition kind " + hex(kind) + " is not converted");
 }
 
-void decodeAomf(ByteCursor& c, DecodedRecord& d) {
-    FieldList& f = d.fields;
-    switch (static_cast<AomfRecord>(d.type)) {
+void decodeAomf(ByteCursor& c, std::uint8_t type, FieldSink& s) {
+    switch (static_cast<AomfRecord>(type)) {
     case AomfRecord::ModuleStart:
-        f.text("module", c.name("the module name"));
+        s.text("module", c.nameSpan("the module name"));
         break;
     case AomfRecord::ModuleAttribute:
-        f.number("first_content_byte", c.byte("the first content byte"), 2);
+        s.number("first_content_byte", c.byte("the first content byte"), 2);
         break;
     case AomfRecord::ScopeOpen:
-        bytesField(f, c, "reserved", 10);
-        f.text("scope", c.name("the scope name"));
+        bytesField(s, c, "reserved", 10);
+        s.text("scope", c.nameSpan("the scope name"));
         break;
     case AomfRecord::Code: {
         const CodeLayout code = readCode(c, Format::Aomf);
-        f.number("first_word", code.fields.firstWord, 4);
-        f.bytes("reserved", code.lead.data(), code.lead.size());
-        f.number("address", code.fields.address, 8);
-        f.bytes("code", code.fields.code.data(), code.fields.code.size());
+        s.number("first_word", code.fields.firstWord, 4);
+        s.bytes("reserved", code.lead);
+        s.number("address", code.fields.address, 8);
+        s.bytes("code", code.fields.code);
         break;
     }
     case AomfRecord::Symbols:
     case AomfRecord::SymbolsAlso:
-        decodeAomfSymbols(c, d);
+        decodeAomfSymbols(c, s);
         break;
     case AomfRecord::TypeDefinition:
-        decodeAomfTypeDefinition(c, d);
+        decodeAomfTypeDefinition(c, s);
         break;
     default:
-        restIfAny(f, c, "content");
+        restIfAny(s, c, "content");
         return;
     }
-    restIfAny(f, c, "after_fields");
+    restIfAny(s, c, "after_fields");
 }
 
 // Layout 0x0A: per entry ignored(2) address(4) number(4, low byte first).
 // Otherwise per entry ignored(2) space(1) address(4) type index(2) name.
-void decodeOmfSymbols(ByteCursor& c, DecodedRecord& d) {
-    d.fields.number("kind", c.byte("the kind"), 2);
+void decodeOmfSymbols(ByteCursor& c, FieldSink& s) {
+    s.number("kind", c.byte("the kind"), 2);
     const std::uint8_t layout = c.byte("the layout byte");
-    d.fields.number("layout", layout, 2);
+    s.number("layout", layout, 2);
     const bool numbered = layout == static_cast<std::uint8_t>(SymbolLayout::Numbered);
-    d.entriesKey = numbered ? "lines" : "symbols";
+    s.entries(numbered ? "lines" : "symbols");
     while (c.left() > 0) {
-        FieldList e;
-        bytesField(e, c, "reserved", 2);
+        s.beginEntry();
+        bytesField(s, c, "reserved", 2);
         if (numbered) {
-            e.number("address", c.dwordBE("an entry's address"), 8);
-            e.number("number", c.dwordLE("an entry's number"));
+            s.number("address", c.dwordBE("an entry's address"), 8);
+            s.number("number", c.dwordLE("an entry's number"), 0);
         } else {
-            e.number("space", c.byte("an entry's space"), 2);
-            e.number("address", c.dwordBE("an entry's address"), 8);
-            e.number("type_index", c.wordLE("an entry's type index"), 4);
-            e.text("name", c.name("an entry's name"));
+            s.number("space", c.byte("an entry's space"), 2);
+            s.number("address", c.dwordBE("an entry's address"), 8);
+            s.number("type_index", c.wordLE("an entry's type index"), 4);
+            s.text("name", c.nameSpan("an entry's name"));
         }
-        d.entries.push_back(std::move(e));
     }
+    s.endEntries();
 }
 
-void decodeOmf(ByteCursor& c, DecodedRecord& d) {
-    FieldList& f = d.fields;
-    switch (static_cast<OmfRecord>(d.type)) {
+void decodeOmf(ByteCursor& c, std::uint8_t type, FieldSink& s) {
+    switch (static_cast<OmfRecord>(type)) {
     case OmfRecord::FileHeader:
-        bytesField(f, c, "reserved", 2);
-        f.text("path", c.name("the path"));
+        bytesField(s, c, "reserved", 2);
+        s.text("path", c.nameSpan("the path"));
         break;
     case OmfRecord::FileEnd:
-        f.text("path", c.name("the path"));
+        s.text("path", c.nameSpan("the path"));
         break;
     case OmfRecord::Banner:
-        bytesField(f, c, "reserved", 4);
-        f.text("banner", c.name("the banner"));
+        bytesField(s, c, "reserved", 4);
+        s.text("banner", c.nameSpan("the banner"));
         break;
     case OmfRecord::Scope:
-        f.number("opening", c.byte("the opening byte"), 2);
-        f.number("kind", c.byte("the scope kind"));
-        f.number("attribute", c.byte("the attribute"));
-        f.text("name", c.name("the name"));
+        s.number("opening", c.byte("the opening byte"), 2);
+        s.number("kind", c.byte("the scope kind"), 0);
+        s.number("attribute", c.byte("the attribute"), 0);
+        s.text("name", c.nameSpan("the name"));
         break;
     case OmfRecord::Code: {
         const CodeLayout code = readCode(c, Format::Omf);
-        f.number("opening", code.lead[0], 2);
-        f.number("first_word", code.fields.firstWord, 4);
-        f.number("address", code.fields.address, 8);
-        f.bytes("code", code.fields.code.data(), code.fields.code.size());
+        s.number("opening", code.lead[0], 2);
+        s.number("first_word", code.fields.firstWord, 4);
+        s.number("address", code.fields.address, 8);
+        s.bytes("code", code.fields.code);
         break;
     }
     case OmfRecord::Symbols:
-        decodeOmfSymbols(c, d);
+        decodeOmfSymbols(c, s);
         break;
     case OmfRecord::TypeDefinition:
-        f.number("inner_length", c.byte("the inner length"));
-        f.number("opening", c.byte("the opening byte"), 2);
-        f.number("own_index", c.wordLE("the own type index"), 4);
-        restField(f, c, "fields");
+        s.number("inner_length", c.byte("the inner length"), 0);
+        s.number("opening", c.byte("the opening byte"), 2);
+        s.number("own_index", c.wordLE("the own type index"), 4);
+        restField(s, c, "fields");
         break;
     default:
-        restIfAny(f, c, "content");
+        restIfAny(s, c, "content");
         return;
     }
-    restIfAny(f, c, "after_fields");
+    restIfAny(s, c, "after_fields");
 }
+
+// Builds a DecodedRecord's lists of fields and entries.
+class RecordBuilder : public FieldSink {
+public:
+    explicit RecordBuilder(DecodedRecord& d) : d_(d), into_(&d.fields) {}
+    void number(const char* key, std::uint32_t value, int digits) override {
+        into_->number(key, value, digits);
+    }
+    void text(const char* key, ByteSpan chars) override {
+        into_->text(key, std::string(reinterpret_cast<const char*>(chars.data()), chars.size()));
+    }
+    void bytes(const char* key, ByteSpan bytes) override {
+        into_->bytes(key, bytes.data(), bytes.size());
+    }
+    void entries(const char* key) override { d_.entriesKey = key; }
+    void beginEntry() override {
+        d_.entries.emplace_back();
+        into_ = &d_.entries.back();
+        into_->fields.reserve(5); // the most fields an entry has
+    }
+    void endEntries() override { into_ = &d_.fields; }
+
+private:
+    DecodedRecord& d_;
+    FieldList* into_;
+};
 
 void fail(DecodedRecord& d, const FramedRecord& r, const std::string& reason) {
     d.decoded = false;
@@ -355,6 +378,16 @@ void fail(DecodedRecord& d, const FramedRecord& r, const std::string& reason) {
     d.entries.clear();
 }
 
+// Why a record cannot be decoded before its fields are read; empty when it
+// can be tried.
+const char* unframed(const FramedRecord& r) {
+    if (r.truncated)
+        return "the file ends inside the record";
+    if (r.length == 0)
+        return "the record has no checksum byte";
+    return "";
+}
+
 } // namespace
 
 bool isCodeRecord(std::uint8_t type, Format format) {
@@ -363,17 +396,29 @@ bool isCodeRecord(std::uint8_t type, Format format) {
 }
 
 bool decodeCode(const FramedRecord& r, Format format, CodeFields& fields, std::string& reason) {
-    if (r.truncated) {
-        reason = "the file ends inside the record";
+    reason = unframed(r);
+    if (!reason.empty())
         return false;
-    }
-    if (r.length == 0) {
-        reason = "the record has no checksum byte";
-        return false;
-    }
     ByteCursor c(r.body.data(), r.body.size() - 1);
     try {
         fields = readCode(c, format).fields;
+        return true;
+    } catch (const ByteCursor::Short& why) {
+        reason = why.what();
+        return false;
+    }
+}
+
+bool decodeFields(const FramedRecord& r, Format format, FieldSink& sink, std::string& reason) {
+    reason = unframed(r);
+    if (!reason.empty())
+        return false;
+    ByteCursor c(r.body.data(), r.body.size() - 1);
+    try {
+        if (format == Format::Omf)
+            decodeOmf(c, r.type, sink);
+        else
+            decodeAomf(c, r.type, sink);
         return true;
     } catch (const ByteCursor::Short& why) {
         reason = why.what();
@@ -388,27 +433,16 @@ DecodedRecord decodeRecord(const FramedRecord& r, Format format) {
     d.type = r.type;
     d.hasLength = r.hasLength;
     d.length = r.length;
-    if (r.truncated) {
-        fail(d, r, "the file ends inside the record");
-        return d;
+    if (!r.truncated && r.length > 0) {
+        d.hasChecksum = true;
+        d.checksum = r.body.back();
+        d.expectedChecksum = r.plainSum();
     }
-    if (r.length == 0) {
-        fail(d, r, "the record has no checksum byte");
-        return d;
-    }
-    d.hasChecksum = true;
-    d.checksum = r.body.back();
-    d.expectedChecksum = r.plainSum();
-    ByteCursor c(r.body.data(), r.body.size() - 1);
-    try {
-        if (format == Format::Omf)
-            decodeOmf(c, d);
-        else
-            decodeAomf(c, d);
-        d.decoded = true;
-    } catch (const ByteCursor::Short& why) {
-        fail(d, r, why.what());
-    }
+    RecordBuilder builder(d);
+    std::string reason;
+    d.decoded = decodeFields(r, format, builder, reason);
+    if (!d.decoded)
+        fail(d, r, reason);
     return d;
 }
 

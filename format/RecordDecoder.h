@@ -80,6 +80,30 @@ struct DecodedRecord {
 
 DecodedRecord decodeRecord(const FramedRecord& record, Format format);
 
+// What the decoder reads in a record, field by field in the order of its
+// byte table, with the keys of DecodedRecord's fields; each does nothing
+// unless a sink wants it. decodeRecord builds a DecodedRecord with one; a
+// command that needs a few fields of many records takes only those.
+class FieldSink {
+public:
+    virtual ~FieldSink() = default;
+    virtual void number(const char* key, std::uint32_t value, int digits) {
+        (void)key, (void)value, (void)digits;
+    }
+    virtual void text(const char* key, ByteSpan characters) { (void)key, (void)characters; }
+    virtual void bytes(const char* key, ByteSpan bytes) { (void)key, (void)bytes; }
+    // A record made of like entries names them with `key`; the fields of
+    // each entry follow its beginEntry(), and endEntries() the last entry.
+    virtual void entries(const char* key) { (void)key; }
+    virtual void beginEntry() {}
+    virtual void endEntries() {}
+};
+
+// Reads the fields of `record` into `sink`; false, with the reason, when the
+// record does not decode (the sink may then have taken some of its fields).
+bool decodeFields(const FramedRecord& record, Format format, FieldSink& sink,
+                  std::string& reason);
+
 // The fields of a code record of either format (AOMF 0x66, OMF XA 0x06),
 // its code bytes where they lie in the record: the part of decodeRecord
 // that a command reading every code byte of a large file needs, without a
