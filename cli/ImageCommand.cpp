@@ -50,16 +50,10 @@ int read(InputFile& input, RecordScanner& scanner, Format format, CodeImage& ima
     FramedRecord r;
     try {
         while (scanner.next(r)) {
-            if (format::isCodeRecord(r.type, format)) {
-                format::CodeFields fields;
-                std::string reason;
-                format::decodeCode(r, format, fields, reason);
-                if (!reading.take(r, reason))
-                    break;
-                image.add(r.offset, fields, scanner.inPlace());
-            } else if (!reading.take(format::decodeRecord(r, format))) {
+            std::string reason;
+            image.record(r, format, scanner.inPlace(), reason);
+            if (!reading.take(r, reason))
                 break;
-            }
         }
     } catch (const InputFile::ReadError& why) {
         reading.failed(why.what());

@@ -32,19 +32,10 @@ int read(InputFile& input, RecordScanner& scanner, Format format, MemoryMap& map
     FramedRecord r;
     try {
         while (scanner.next(r)) {
-            if (format::isCodeRecord(r.type, format)) {
-                format::CodeFields fields;
-                std::string reason;
-                format::decodeCode(r, format, fields, reason);
-                if (!reading.take(r, reason))
-                    break;
-                map.code(r.offset, fields);
-            } else {
-                const format::DecodedRecord d = format::decodeRecord(r, format);
-                if (!reading.take(d))
-                    break;
-                map.record(d);
-            }
+            std::string reason;
+            map.record(r, reason);
+            if (!reading.take(r, reason))
+                break;
         }
     } catch (const InputFile::ReadError& why) {
         reading.failed(why.what());

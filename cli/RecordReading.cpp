@@ -14,18 +14,6 @@ void RecordReading::checksum(std::uint64_t offset, bool right, std::uint8_t foun
                                            format::hex(expected));
 }
 
-bool RecordReading::take(const format::DecodedRecord& d) {
-    if (!d.decoded) {
-        failed_ = true;
-        report_.error(input_.name(), "offset " + std::to_string(d.offset) + ": record " +
-                                         format::hex(d.type) + " (" + d.typeName() +
-                                         ") does not decode: " + d.reason);
-        return false;
-    }
-    checksum(d.offset, d.checksumRight(), d.checksum, d.expectedChecksum);
-    return true;
-}
-
 bool RecordReading::take(const format::FramedRecord& r, const std::string& reason) {
     if (!reason.empty()) {
         failed_ = true;

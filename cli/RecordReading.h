@@ -21,11 +21,8 @@ public:
     RecordReading(const InputFile& input, format::Format format, const Reporter& report)
         : input_(input), format_(format), report_(report) {}
 
-    // Whether the reading goes on after `record`: false, once reported, for
-    // one that does not decode.
-    bool take(const format::DecodedRecord& record);
-    // The same for a record decoded in part by the caller: `reason` says why
-    // it does not decode, when it does not (empty when it does).
+    // Whether the reading goes on after `record`, which `reason` says does
+    // not decode, when it is not empty: false then, once reported.
     bool take(const format::FramedRecord& record, const std::string& reason);
     // The system failed to read the file: ends the reading.
     void failed(const std::string& why);

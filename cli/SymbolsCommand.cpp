@@ -14,7 +14,6 @@
 
 namespace cli {
 
-using format::DecodedRecord;
 using format::Format;
 using format::FramedRecord;
 using format::RecordScanner;
@@ -22,10 +21,20 @@ using format::SymbolListing;
 
 namespace {
 
+// The lines go out in blocks of about 64 KiB.
 void show(const SymbolListing& listing, bool json, const std::string* file, std::ostream& out) {
-    for (const SymbolListing::Entry& e : listing.all())
-        out << (json ? format::symbolJson(listing, e, file) : format::symbolLine(listing, e))
-            << "\n";
+    std::string block;
+    for (const SymbolListing::Entry& e : listing.all()) {
+        if (json)
+            block += format::symbolJson(listing, e, file) + "\n";
+        else
+            format::appendSymbolLine(block, listing, e);
+        if (block.size() >= 64 * 1024) {
+            out << block;
+            block.clear();
+        }
+    }
+    out << block;
 }
 
 // Lists one file: as a table under a line naming the file when there are
@@ -49,10 +58,10 @@ int listFile(InputFile& input, const SymbolsOptions& options, bool several, bool
     FramedRecord r;
     try {
         while (out && scanner.next(r)) {
-            const DecodedRecord d = format::decodeRecord(r, format);
-            if (!reading.take(d))
+            std::string reason;
+            listing.record(r, reason);
+            if (!reading.take(r, reason))
                 break;
-            listing.record(d);
             if (options.order == SymbolListing::Order::None) {
                 show(listing, options.json, file, out);
                 listing.clear();

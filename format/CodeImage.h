@@ -40,8 +40,11 @@ public:
     explicit CodeImage(std::optional<std::uint16_t> firstWord = std::nullopt)
         : firstWord_(firstWord) {}
 
-    // Takes the file's next code record, found at `offset`. Its bytes are
-    // kept where they lie when `lasting`, else copied.
+    // Takes the file's next record, in order: a code record's bytes, which
+    // are kept where they lie when `lasting`, else copied; any other record
+    // is only decoded. False, with the reason, when it does not decode.
+    bool record(const FramedRecord& record, Format format, bool lasting, std::string& reason);
+    // Takes a code record found at `offset`.
     void add(std::uint64_t offset, const CodeFields& fields, bool lasting);
     // Once the last record is taken: orders the pieces, finds the overlaps
     // and resolves them, the later record winning.

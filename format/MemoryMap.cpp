@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "Json.h"
 #include "Text.h"
@@ -19,10 +20,50 @@ std::uint32_t MemoryMap::currentModule() const {
                : static_cast<std::uint32_t>(tracker_.module() + 1);
 }
 
-void MemoryMap::record(const DecodedRecord& d) {
+// The memory spaces of a symbol record's named entries.
+class MemoryMap::SpaceCounter : public FieldSink {
+public:
+    void number(const char* key, std::uint32_t value, int) override {
+        if (named_ && std::strcmp(key, "space") == 0)
+            spaces.push_back(static_cast<std::uint8_t>(value));
+    }
+    void entries(const char* key) override { named_ = std::strcmp(key, "symbols") == 0; }
+    std::vector<std::uint8_t> spaces;
+
+private:
+    bool named_ = false;
+};
+
+bool MemoryMap::record(const FramedRecord& r, std::string& reason) {
+    if (isCodeRecord(r.type, format_)) {
+        CodeFields fields;
+        if (!decodeCode(r, format_, fields, reason))
+            return false;
+        code(r.offset, fields);
+        return true;
+    }
+    if (ScopeTracker::changesPlace(r.type, format_)) {
+        const DecodedRecord d = decodeRecord(r, format_);
+        reason = d.reason;
+        if (d.decoded)
+            follow(d);
+        return d.decoded;
+    }
+    if (!isSymbolRecord(r.type, format_)) {
+        FieldSink none;
+        return decodeFields(r, format_, none, reason);
+    }
+    SpaceCounter counter;
+    if (!decodeFields(r, format_, counter, reason))
+        return false;
+    Module& m = modules_[currentModule()];
+    for (const std::uint8_t space : counter.spaces)
+        ++m.symbolsBySpace[space];
+    return true;
+}
+
+void MemoryMap::follow(const DecodedRecord& d) {
     tracker_.record(d);
-    if (!d.decoded)
-        return;
     // A module is listed from its start on, whatever it holds.
     if (currentModule() == modules_.size()) {
         Module m;
@@ -30,11 +71,6 @@ void MemoryMap::record(const DecodedRecord& d) {
         m.name = tracker_.moduleName();
         modules_.push_back(std::move(m));
     }
-    if (d.entriesKey != "symbols")
-        return;
-    Module& m = modules_[currentModule()];
-    for (const FieldList& e : d.entries)
-        ++m.symbolsBySpace[static_cast<std::uint8_t>(e.numberOf("space"))];
 }
 
 void MemoryMap::code(std::uint64_t offset, const CodeFields& fields) {

@@ -61,10 +61,9 @@ public:
 
     explicit MemoryMap(Format format);
 
-    // Takes the file's next record, in order: a code record by its fields,
-    // any other as decoded.
-    void code(std::uint64_t offset, const CodeFields& fields);
-    void record(const DecodedRecord& record);
+    // Takes the file's next record, in order; false, with the reason, when
+    // it does not decode, and then nothing of it is taken.
+    bool record(const FramedRecord& record, std::string& reason);
     // Once the last record is taken: makes the runs, totals and overlaps,
     // comparing the bytes of each overlap where `file` can be read again.
     void finish(ByteSource& file);
@@ -89,6 +88,10 @@ private:
         std::uint64_t end() const { return std::uint64_t{start} + count; }
     };
 
+    class SpaceCounter;
+
+    void code(std::uint64_t offset, const CodeFields& fields);
+    void follow(const DecodedRecord& record);
     std::uint32_t currentModule() const;
     void makeRuns();
     void findOverlaps();

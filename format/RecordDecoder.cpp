@@ -395,6 +395,13 @@ bool isCodeRecord(std::uint8_t type, Format format) {
                                  : type == static_cast<std::uint8_t>(AomfRecord::Code);
 }
 
+bool isSymbolRecord(std::uint8_t type, Format format) {
+    if (format == Format::Omf)
+        return type == static_cast<std::uint8_t>(OmfRecord::Symbols);
+    return type == static_cast<std::uint8_t>(AomfRecord::Symbols) ||
+           type == static_cast<std::uint8_t>(AomfRecord::SymbolsAlso);
+}
+
 bool decodeCode(const FramedRecord& r, Format format, CodeFields& fields, std::string& reason) {
     reason = unframed(r);
     if (!reason.empty())

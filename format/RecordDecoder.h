@@ -114,6 +114,8 @@ struct CodeFields {
     ByteSpan code;
 };
 bool isCodeRecord(std::uint8_t type, Format format);
+// Symbol records: AOMF 0x72 and 0x75, OMF XA 0x12.
+bool isSymbolRecord(std::uint8_t type, Format format);
 // False, with the reason, when the record does not decode.
 bool decodeCode(const FramedRecord& record, Format format, CodeFields& fields,
                 std::string& reason);

@@ -7,6 +7,20 @@
 
 namespace format {
 
+bool ScopeTracker::changesPlace(std::uint8_t type, Format format) {
+    if (format == Format::Omf)
+        return type == static_cast<std::uint8_t>(OmfRecord::Scope);
+    switch (static_cast<AomfRecord>(type)) {
+    case AomfRecord::ModuleStart:
+    case AomfRecord::ModuleEnd:
+    case AomfRecord::ScopeOpen:
+    case AomfRecord::ScopeClose:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void ScopeTracker::record(const DecodedRecord& d) {
     if (!d.decoded)
         return;

@@ -14,6 +14,7 @@
 #define MARLOCK_FORMAT_SCOPE_TRACKER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ namespace format {
 class ScopeTracker {
 public:
     static constexpr std::size_t kNoModule = static_cast<std::size_t>(-1);
+
+    // Whether records of this type can change the place (module and scope
+    // records): the only ones record() needs.
+    static bool changesPlace(std::uint8_t type, Format format);
 
     // Follows `record`, the file's next one; records that did not decode
     // change nothing.

@@ -31,64 +31,165 @@ bool SymbolListing::wanted(const Place& place) const {
     return !filter_.module || (place.inModule && place.module == *filter_.module);
 }
 
-void SymbolListing::record(const DecodedRecord& d) {
-    tracker_.record(d);
-    if (!d.decoded)
-        return;
-    if (filter_.module && tracker_.module() != ScopeTracker::kNoModule &&
-        tracker_.moduleName() == *filter_.module)
-        moduleFound_ = true;
-    const bool lines = d.entriesKey == "lines";
-    if (d.entriesKey != (which_ == Entries::Lines ? "lines" : "symbols") || d.entries.empty())
-        return;
-    const std::size_t place = currentPlace();
-    if (!wanted(places_[place]))
-        return;
-    const auto kind = static_cast<std::uint8_t>(d.fields.numberOf("kind"));
-    for (const FieldList& f : d.entries) {
-        Entry e;
-        e.offset = d.offset;
-        e.kind = kind;
-        e.place = place;
-        e.address = f.numberOf("address");
-        if (lines) {
-            e.number = f.numberOf("number");
-        } else {
-            e.space = static_cast<std::uint8_t>(f.numberOf("space"));
-            if (filter_.space && e.space != *filter_.space)
-                continue;
-            e.type = static_cast<std::uint16_t>(
-                f.numberOf(format_ == Format::Omf ? "type_index" : "type"));
-            const std::string& name = f.textOf("name");
-            e.nameAt = names_.size();
-            e.nameLength = static_cast<std::uint8_t>(name.size());
-            names_ += name;
+// Takes the entries of a symbol record as the decoder reads them: the
+// record's kind, then each entry's fields.
+class SymbolListing::EntrySink : public FieldSink {
+public:
+    EntrySink(SymbolListing& listing, std::uint64_t offset) : l_(listing), offset_(offset) {}
+
+    void number(const char* key, std::uint32_t value, int) override {
+        if (!inEntry_) {
+            if (std::strcmp(key, "kind") == 0)
+                kind_ = static_cast<std::uint8_t>(value);
+        } else if (std::strcmp(key, "address") == 0) {
+            e_.address = value;
+        } else if (std::strcmp(key, "space") == 0) {
+            e_.space = static_cast<std::uint8_t>(value);
+        } else if (std::strcmp(key, "number") == 0) {
+            e_.number = value;
+        } else if (std::strcmp(key, "type") == 0 || std::strcmp(key, "type_index") == 0) {
+            e_.type = static_cast<std::uint16_t>(value);
         }
-        entries_.push_back(e);
     }
+    void text(const char*, ByteSpan name) override { name_ = name; }
+    void entries(const char* key) override {
+        wanted_ = (std::strcmp(key, "lines") == 0) == (l_.which_ == Entries::Lines);
+        if (wanted_)
+            place_ = l_.currentPlace();
+        wanted_ = wanted_ && l_.wanted(l_.places_[place_]);
+    }
+    void beginEntry() override {
+        keep();
+        inEntry_ = true;
+        e_ = Entry();
+        name_ = ByteSpan();
+    }
+    void endEntries() override {
+        keep();
+        inEntry_ = false;
+    }
+
+private:
+    void keep() {
+        if (!inEntry_ || !wanted_)
+            return;
+        if (l_.which_ == Entries::Named && l_.filter_.space && e_.space != *l_.filter_.space)
+            return;
+        e_.offset = offset_;
+        e_.kind = kind_;
+        e_.place = place_;
+        e_.nameAt = l_.names_.size();
+        e_.nameLength = static_cast<std::uint8_t>(name_.size());
+        l_.names_.append(reinterpret_cast<const char*>(name_.data()), name_.size());
+        l_.entries_.push_back(e_);
+    }
+
+    SymbolListing& l_;
+    std::uint64_t offset_;
+    std::uint8_t kind_ = 0;
+    bool inEntry_ = false;
+    bool wanted_ = false;
+    std::size_t place_ = 0;
+    Entry e_;
+    ByteSpan name_;
+};
+
+bool SymbolListing::record(const FramedRecord& r, std::string& reason) {
+    if (ScopeTracker::changesPlace(r.type, format_)) {
+        const DecodedRecord d = decodeRecord(r, format_);
+        reason = d.reason;
+        tracker_.record(d);
+        if (filter_.module && tracker_.module() != ScopeTracker::kNoModule &&
+            tracker_.moduleName() == *filter_.module)
+            moduleFound_ = true;
+        return d.decoded;
+    }
+    const std::size_t entries = entries_.size();
+    const std::size_t names = names_.size();
+    EntrySink sink(*this, r.offset);
+    FieldSink none;
+    const bool symbols = isSymbolRecord(r.type, format_);
+    if (decodeFields(r, format_, symbols ? sink : none, reason)) {
+        return true;
+    }
+    entries_.resize(entries);
+    names_.resize(names);
+    return false;
 }
 
+// The entries are sorted by their indices: numbers and addresses as keys
+// of 64 bits with the index in the low half, names by a comparison that
+// ends with the index; equal keys keep the file's order either way. The
+// entries are then moved into that order in place, cycle by cycle.
 void SymbolListing::sort(Order order) {
-    switch (order) {
-    case Order::Address:
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const Entry& a, const Entry& b) { return a.address < b.address; });
-        break;
-    case Order::Number:
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const Entry& a, const Entry& b) { return a.number < b.number; });
-        break;
-    case Order::Name: {
+    const std::size_t n = entries_.size();
+    if (order == Order::None || n < 2)
+        return;
+    std::vector<std::uint32_t> from(n);
+    if (order == Order::Name) {
+        // The first 16 bytes of each name, most significant first, decide
+        // most comparisons without a look at the names themselves.
+        struct NameKey {
+            std::uint64_t high, low;
+            std::uint32_t index;
+        };
+        std::vector<NameKey> keys(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint8_t prefix[16] = {};
+            std::memcpy(prefix, names_.data() + entries_[i].nameAt,
+                        std::min<std::size_t>(16, entries_[i].nameLength));
+            std::uint64_t high = 0, low = 0;
+            for (int k = 0; k < 8; ++k) {
+                high = high << 8 | prefix[k];
+                low = low << 8 | prefix[8 + k];
+            }
+            keys[i] = {high, low, static_cast<std::uint32_t>(i)};
+        }
         const char* names = names_.data();
-        std::stable_sort(entries_.begin(), entries_.end(), [names](const Entry& a, const Entry& b) {
-            const int c = std::memcmp(names + a.nameAt, names + b.nameAt,
-                                      std::min(a.nameLength, b.nameLength));
-            return c < 0 || (c == 0 && a.nameLength < b.nameLength);
+        const std::vector<Entry>& e = entries_;
+        std::sort(keys.begin(), keys.end(), [names, &e](const NameKey& a, const NameKey& b) {
+            if (a.high != b.high)
+                return a.high < b.high;
+            if (a.low != b.low)
+                return a.low < b.low;
+            const Entry& x = e[a.index];
+            const Entry& y = e[b.index];
+            if (x.nameLength > 16 && y.nameLength > 16) {
+                const int c = std::memcmp(names + x.nameAt + 16, names + y.nameAt + 16,
+                                          std::min(x.nameLength, y.nameLength) - 16u);
+                if (c != 0)
+                    return c < 0;
+            }
+            return x.nameLength != y.nameLength ? x.nameLength < y.nameLength
+                                                : a.index < b.index;
         });
-        break;
+        for (std::size_t i = 0; i < n; ++i)
+            from[i] = keys[i].index;
+    } else {
+        std::vector<std::uint64_t> keys(n);
+        for (std::size_t i = 0; i < n; ++i)
+            keys[i] = std::uint64_t{order == Order::Number ? entries_[i].number
+                                                            : entries_[i].address}
+                          << 32 |
+                      i;
+        std::sort(keys.begin(), keys.end());
+        for (std::size_t i = 0; i < n; ++i)
+            from[i] = static_cast<std::uint32_t>(keys[i]);
     }
-    case Order::None:
-        break;
+    constexpr std::uint32_t kPlaced = static_cast<std::uint32_t>(-1);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (from[i] == kPlaced)
+            continue;
+        const Entry first = entries_[i];
+        std::size_t to = i;
+        while (from[to] != i) {
+            const std::size_t next = from[to];
+            entries_[to] = entries_[next];
+            from[to] = kPlaced;
+            to = next;
+        }
+        entries_[to] = first;
+        from[to] = kPlaced;
     }
 }
 
@@ -103,18 +204,46 @@ std::string symbolHeader(SymbolListing::Entries which) {
                : "ADDRESS   SPACE  TYPE    KIND  NAME                  SCOPE";
 }
 
-std::string symbolLine(const SymbolListing& listing, const SymbolListing::Entry& e) {
-    char fixed[64];
+namespace {
+char* hexDigits(char* to, std::uint32_t value, int digits) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        to[i] = kDigits[value & 0x0F];
+    return to + digits;
+}
+} // namespace
+
+void appendSymbolLine(std::string& out, const SymbolListing& listing,
+                      const SymbolListing::Entry& e) {
+    char fixed[48];
+    char* at = hexDigits(fixed, e.address, 8);
     if (listing.entries() == SymbolListing::Entries::Lines) {
-        std::snprintf(fixed, sizeof fixed, "%08X  %-6u  ", e.address, e.number);
-        return fixed + listing.place(e).path;
+        at += std::snprintf(at, 16, "  %-6u  ", e.number);
+        out.append(fixed, at);
+    } else {
+        at = std::copy_n("  0x", 4, at);
+        at = hexDigits(at, e.space, 2);
+        at = std::copy_n("   0x", 5, at);
+        at = hexDigits(at, e.type, 4);
+        at = std::copy_n("  0x", 4, at);
+        at = hexDigits(at, e.kind, 2);
+        at = std::copy_n("  ", 2, at);
+        out.append(fixed, at);
+        const std::size_t start = out.size();
+        out += quoted(listing.name(e));
+        if (out.size() - start < 20)
+            out.append(20 - (out.size() - start), ' ');
+        out += "  ";
     }
-    std::snprintf(fixed, sizeof fixed, "%08X  0x%02X   0x%04X  0x%02X  ", e.address, e.space,
-                  e.type, e.kind);
-    std::string name = quoted(listing.name(e));
-    if (name.size() < 20)
-        name.resize(20, ' ');
-    return fixed + name + "  " + listing.place(e).path;
+    out += listing.place(e).path;
+    out += '\n';
+}
+
+std::string symbolLine(const SymbolListing& listing, const SymbolListing::Entry& e) {
+    std::string line;
+    appendSymbolLine(line, listing, e);
+    line.pop_back();
+    return line;
 }
 
 std::string symbolJson(const SymbolListing& listing, const SymbolListing::Entry& e,

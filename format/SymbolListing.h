@@ -52,8 +52,9 @@ public:
 
     SymbolListing(Format format, Entries which, Filter filter);
 
-    // Takes the file's next record, in order.
-    void record(const DecodedRecord& record);
+    // Takes the file's next record, in order; false, with the reason, when
+    // it does not decode, and then nothing of it is taken.
+    bool record(const FramedRecord& record, std::string& reason);
 
     // Orders the entries taken so far; equal keys keep the file's order.
     void sort(Order order);
@@ -69,6 +70,8 @@ public:
     bool moduleFound() const { return moduleFound_; }
 
 private:
+    class EntrySink;
+
     std::size_t currentPlace();
     bool wanted(const Place& place) const;
 
@@ -93,6 +96,9 @@ private:
 //   00000120  12      BLINK/main
 std::string symbolHeader(SymbolListing::Entries which);
 std::string symbolLine(const SymbolListing& listing, const SymbolListing::Entry& entry);
+// The line of an entry with its line end, appended to `out`.
+void appendSymbolLine(std::string& out, const SymbolListing& listing,
+                      const SymbolListing::Entry& entry);
 // One entry as a JSON object on one line: offset, kind, address, then space,
 // type (AOMF) or type_index (OMF XA) and name, or number; then module (null
 // outside any) and scopes. With `file`, its name comes first.

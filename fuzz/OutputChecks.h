@@ -300,8 +300,9 @@ inline std::string inspectEveryWay(const Bytes& bytes, format::Format fileFormat
         format::MemorySource source(bytes.data(), bytes.size());
         format::RecordScanner scanner(source);
         format::FramedRecord r;
+        std::string reason;
         while (scanner.next(r))
-            listing.record(format::decodeRecord(r, fileFormat));
+            listing.record(r, reason);
         listing.sort(which == SymbolListing::Entries::Lines ? SymbolListing::Order::Number
                                                             : SymbolListing::Order::Name);
         for (const SymbolListing::Entry& e : listing.all())
@@ -314,16 +315,10 @@ inline std::string inspectEveryWay(const Bytes& bytes, format::Format fileFormat
     format::MemorySource source(bytes.data(), bytes.size());
     format::RecordScanner scanner(source);
     format::FramedRecord r;
+    std::string reason;
     while (scanner.next(r)) {
-        format::CodeFields fields;
-        std::string reason;
-        if (format::isCodeRecord(r.type, fileFormat) &&
-            format::decodeCode(r, fileFormat, fields, reason)) {
-            map.code(r.offset, fields);
-            image.add(r.offset, fields, scanner.inPlace());
-        } else {
-            map.record(format::decodeRecord(r, fileFormat));
-        }
+        map.record(r, reason);
+        image.record(r, fileFormat, scanner.inPlace(), reason);
     }
     map.finish(source);
     image.finish();

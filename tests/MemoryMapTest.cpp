@@ -40,16 +40,9 @@ MemoryMap mapOf(const Bytes& file, Format fileFormat, bool again = true) {
     format::ByteSource& source = again ? static_cast<format::ByteSource&>(memory) : once;
     format::RecordScanner scanner(source);
     format::FramedRecord r;
-    while (scanner.next(r)) {
-        if (format::isCodeRecord(r.type, fileFormat)) {
-            format::CodeFields fields;
-            std::string reason;
-            EXPECT_TRUE(format::decodeCode(r, fileFormat, fields, reason)) << reason;
-            map.code(r.offset, fields);
-        } else {
-            map.record(format::decodeRecord(r, fileFormat));
-        }
-    }
+    std::string reason;
+    while (scanner.next(r))
+        EXPECT_TRUE(map.record(r, reason)) << reason;
     map.finish(source);
     return map;
 }

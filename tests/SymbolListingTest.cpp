@@ -28,8 +28,9 @@ SymbolListing listingOf(const Bytes& file, Format fileFormat, SymbolListing::Ent
     format::MemorySource source(file.data(), file.size());
     format::RecordScanner scanner(source);
     format::FramedRecord r;
+    std::string reason;
     while (scanner.next(r))
-        listing.record(format::decodeRecord(r, fileFormat));
+        EXPECT_TRUE(listing.record(r, reason)) << reason;
     return listing;
 }
 
@@ -114,6 +115,29 @@ TEST(SymbolListing, FiltersBySpaceAndModuleAndSortsStably) {
     all.sort(SymbolListing::Order::Name);
     EXPECT_EQ(namedEntries(all), (std::vector<std::string>{"00000010 a M", "00000010 a N",
                                                            "00000020 b M", "00000010 c M"}));
+}
+
+// Names sort byte by byte, a name before those it begins; names longer than
+// 16 bytes that share their first 16 too.
+TEST(SymbolListing, SortsNamesByTheirBytes) {
+    const std::string p = "0123456789abcdef"; // 16 bytes
+    Bytes entries;
+    for (const std::string& name : {p + "xy", p + "x", p, p + "w", std::string("0123"),
+                                    std::string("01234\xFF"), p + "x", std::string("")})
+        entries = cat({entries, aomf::namedSymbol(0x0004, std::uint32_t(entries.size()), 3, name)});
+    SymbolListing listing = listingOf(cat({aomf::fileStart(), aomf::symbols(0x00, entries)}),
+                                      Format::Aomf, SymbolListing::Entries::Named);
+    listing.sort(SymbolListing::Order::Name);
+    std::vector<std::string> names;
+    std::vector<std::uint32_t> addresses;
+    for (const SymbolListing::Entry& e : listing.all()) {
+        names.push_back(listing.name(e));
+        addresses.push_back(e.address);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"", "0123", p, p + "w", p + "x", p + "x",
+                                               p + "xy", "01234\xFF"}));
+    // The two entries named p + "x" keep their order in the file.
+    EXPECT_LT(addresses[4], addresses[5]);
 }
 
 // ---------------------------------------------------------------------------
