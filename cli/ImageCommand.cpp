@@ -152,7 +152,7 @@ bool imageFormatOf(const std::string& path, ImageFormat& format) {
 }
 
 int runImage(const ImageOptions& options, const Reporter& report) {
-    InputFile input(options.input);
+    InputFile input(options.input, InputFile::Reading::Mapped);
     RecordScanner scanner(input);
     Format format;
     if (!formatOf(input, scanner, format, report))

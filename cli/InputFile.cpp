@@ -25,7 +25,8 @@ std::string because(const char* what, int error) {
 }
 } // namespace
 
-InputFile::InputFile(const std::string& path) : name_(path == "-" ? "standard input" : path) {
+InputFile::InputFile(const std::string& path, Reading reading)
+    : name_(path == "-" ? "standard input" : path) {
     if (path == "-") {
 #if defined(_WIN32)
         // Text mode would end the input at a byte 0x1A and drop the 0x0D
@@ -49,7 +50,7 @@ InputFile::InputFile(const std::string& path) : name_(path == "-" ? "standard in
         return;
     }
     ownsFile_ = true;
-    map();
+    map(reading == Reading::Mapped);
 }
 
 InputFile::~InputFile() {
@@ -83,10 +84,12 @@ void InputFile::findStart() {
     regular_ = true;
 }
 
-// A regular file of a known size is mapped whole; where that fails (no
-// room in the address space, a system without mapping here), it is read.
-void InputFile::map() {
+// A regular file can be read again; one of a known size is mapped whole
+// when `whole`, unless that fails (no room in the address space, a system
+// without mapping here): it is then read.
+void InputFile::map(bool whole) {
 #if defined(_WIN32)
+    (void)whole; // Windows files are read in blocks
     struct _stat64 info;
     regular_ = _fstat64(_fileno(file_), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
 #else
@@ -94,6 +97,8 @@ void InputFile::map() {
     if (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode))
         return;
     regular_ = true;
+    if (!whole)
+        return;
     if (info.st_size == 0) {
         mapped_ = true;
         return;

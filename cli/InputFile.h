@@ -1,7 +1,8 @@
 // The files that the inspecting commands read: a file named on the command
-// line, or standard input. A regular file is mapped into memory where the
-// system allows it, so that its records are read where they lie; anything
-// else is read in blocks.
+// line, or standard input. They are read in blocks, so that memory does not
+// grow with the file; a command that keeps the bytes of most records anyway
+// (image) has a regular file mapped into memory where the system allows it,
+// and reads the records where they lie.
 #ifndef MARLOCK_CLI_INPUT_FILE_H
 #define MARLOCK_CLI_INPUT_FILE_H
 
@@ -25,7 +26,9 @@ public:
         using std::runtime_error::runtime_error;
     };
 
-    explicit InputFile(const std::string& path);
+    enum class Reading { InBlocks, Mapped };
+
+    explicit InputFile(const std::string& path, Reading reading = Reading::InBlocks);
     ~InputFile() override;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -44,7 +47,7 @@ public:
     std::size_t readAt(std::uint64_t offset, std::uint8_t* to, std::size_t count) override;
 
 private:
-    void map();
+    void map(bool whole);
     void findStart();
 
     std::string name_;

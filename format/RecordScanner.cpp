@@ -10,10 +10,27 @@ namespace {
 constexpr std::size_t kBufferSize = 256 * 1024;
 } // namespace
 
+// The bytes are summed eight at a time, in four lanes of 16 bits: two
+// bytes of at most 255 per lane and word, so that 128 words leave each lane
+// below 65,536 and no lane carries into the next before it is added up.
 std::uint8_t FramedRecord::plainSum() const {
     unsigned sum = type + (length & 0xFF) + (length >> 8);
-    for (std::size_t i = 0; i + 1 < body.size(); ++i)
-        sum += body[i];
+    const std::size_t count = body.empty() ? 0 : body.size() - 1;
+    const std::uint8_t* bytes = body.data();
+    constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
+    std::size_t i = 0;
+    while (i + 8 <= count) {
+        std::uint64_t lanes = 0;
+        for (int words = 0; words < 128 && i + 8 <= count; ++words, i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            lanes += (word & kLowBytes) + ((word >> 8) & kLowBytes);
+        }
+        for (int lane = 0; lane < 4; ++lane)
+            sum += static_cast<unsigned>(lanes >> (16 * lane)) & 0xFFFF;
+    }
+    for (; i < count; ++i)
+        sum += bytes[i];
     return static_cast<std::uint8_t>(sum);
 }
 

@@ -9,6 +9,7 @@
 #include "BinaryImage.h"
 #include "CodeImage.h"
 #include "IntelHex.h"
+#include "RecordScanner.h"
 #include "SRecord.h"
 
 namespace {
@@ -199,6 +200,28 @@ TEST(CodeImage, SelectsByFirstWordAndKeepsTheBytesPastTheTopApart) {
     ASSERT_EQ(image.pastTheTop().size(), 1u);
     EXPECT_EQ(image.pastTheTop()[0].offset, 30u);
     EXPECT_EQ(image.pastTheTop()[0].bytes, 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The plain sum that every OMF XA checksum is: type, both length bytes and
+// every byte before the checksum, modulo 256; for records of every length
+// up to 1,100 bytes and of the longest, all their bytes 0xFF.
+TEST(FramedRecord, PlainSumOfLongRecords) {
+    for (const std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{9},
+                                     std::size_t{1023}, std::size_t{1100}, std::size_t{65535}}) {
+        for (std::size_t n = length > 1100 ? length : 1; n <= length; ++n) {
+            const Bytes body(n, 0xFF);
+            format::FramedRecord r;
+            r.type = 0x06;
+            r.length = static_cast<std::uint32_t>(n);
+            r.body = format::ByteSpan(body.data(), body.size());
+            const unsigned expected = 0x06 + (n & 0xFF) + (n >> 8) + 0xFF * (n - 1);
+            ASSERT_EQ(r.plainSum(), expected % 256) << "length " << n;
+        }
+    }
 }
 
 } // namespace
