@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "BinaryImage.h"
 #include "CodeImage.h"
@@ -31,14 +35,90 @@ namespace {
 
 constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
 
-// The image's bytes go to the output file.
+// The image's bytes go to the output file: those of a binary image as they
+// come, from where they lie; the text of Intel HEX and S-records, which
+// takes its time to make, through blocks of its own that a second thread
+// writes while the next is filled.
 class OutputSink : public format::ImageSink {
 public:
-    explicit OutputSink(OutputFile& output) : output_(output) {}
-    void write(const char* bytes, std::size_t count) override { output_.write(bytes, count); }
+    OutputSink(OutputFile& output, bool background) : output_(output) {
+        if (background) {
+            blocks_[0].reset(new char[kBlockSize]);
+            blocks_[1].reset(new char[kBlockSize]);
+            thread_ = std::thread([this] { run(); });
+        }
+    }
+    ~OutputSink() override { finish(); }
+
+    void write(const char* bytes, std::size_t count) override {
+        if (!thread_.joinable()) {
+            output_.write(bytes, count);
+            return;
+        }
+        while (count > 0) {
+            const std::size_t take = std::min(count, kBlockSize - used_);
+            std::memcpy(blocks_[current_].get() + used_, bytes, take);
+            used_ += take;
+            bytes += take;
+            count -= take;
+            if (used_ == kBlockSize)
+                handOver();
+        }
+    }
+
+    // Writes what is left and ends the thread.
+    void finish() {
+        if (!thread_.joinable())
+            return;
+        if (used_ > 0)
+            handOver();
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [this] { return pendingSize_ == 0; });
+            stopping_ = true;
+        }
+        work_.notify_one();
+        thread_.join();
+    }
 
 private:
+    static constexpr std::size_t kBlockSize = 1 << 20;
+
+    void handOver() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return pendingSize_ == 0; });
+        pending_ = blocks_[current_].get();
+        pendingSize_ = used_;
+        work_.notify_one();
+        current_ ^= 1;
+        used_ = 0;
+    }
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [this] { return pendingSize_ > 0 || stopping_; });
+            if (pendingSize_ == 0)
+                return;
+            lock.unlock();
+            output_.write(pending_, pendingSize_);
+            lock.lock();
+            pendingSize_ = 0;
+            done_.notify_one();
+        }
+    }
+
     OutputFile& output_;
+    std::unique_ptr<char[]> blocks_[2];
+    int current_ = 0;
+    std::size_t used_ = 0;
+    std::mutex mutex_;
+    std::condition_variable work_; // a block is handed over, or the thread is to stop
+    std::condition_variable done_; // the block handed over is written
+    const char* pending_ = nullptr;
+    std::size_t pendingSize_ = 0;
+    bool stopping_ = false;
+    std::thread thread_;
 };
 
 // Reads every record: the code records into the image, the others decoded
@@ -99,7 +179,7 @@ bool sound(const CodeImage& image, const ImageOptions& options, const std::strin
 void writeImage(const CodeImage& image, const ImageOptions& options, std::uint64_t start,
                 std::uint64_t end, const std::string& header, OutputFile& output) {
     const std::vector<CodeImage::Piece> pieces = format::crop(image.pieces(), start, end);
-    OutputSink sink(output);
+    OutputSink sink(output, options.format != ImageFormat::Binary);
     switch (options.format) {
     case ImageFormat::IntelHex: {
         format::IntelHexWriter hex(sink, options.lineLength);
@@ -121,6 +201,7 @@ void writeImage(const CodeImage& image, const ImageOptions& options, std::uint64
         format::writeBinary(sink, pieces, start, std::max(start, end), options.gapFill);
         break;
     }
+    sink.finish();
 }
 
 std::string hex8(std::uint64_t value) {

@@ -106,10 +106,10 @@ void InputFile::map(bool whole) {
     if (static_cast<std::uint64_t>(info.st_size) > SIZE_MAX)
         return;
     mappedSize_ = static_cast<std::size_t>(info.st_size);
-    void* at = mmap(nullptr, mappedSize_, PROT_READ, MAP_PRIVATE, fileno(file_), 0);
+    // The pages are read in at once, not one by one as they are touched.
+    void* at = mmap(nullptr, mappedSize_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(file_), 0);
     if (at == MAP_FAILED)
         return;
-    madvise(at, mappedSize_, MADV_SEQUENTIAL);
     mapping_ = at;
     mapped_ = true;
 #endif

@@ -84,7 +84,16 @@ OutputFile::~OutputFile() {
 
 int OutputFile::open() {
     stream_ = toStandardOutput() ? binaryStandardOutput() : std::fopen(path_.c_str(), "wb");
-    return stream_ ? 0 : errno;
+    if (!stream_)
+        return errno;
+    // Many small writes (the pieces of a binary image) go out in few large
+    // ones. Standard output keeps the buffer it has: it is written on after
+    // this object is gone.
+    if (stream_ != stdout) {
+        buffer_.reset(new char[kBufferSize]);
+        std::setvbuf(stream_, buffer_.get(), _IOFBF, kBufferSize);
+    }
+    return 0;
 }
 
 bool OutputFile::write(const void* bytes, std::size_t size) {

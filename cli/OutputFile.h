@@ -56,6 +56,8 @@ private:
     std::string destination_;
     std::string path_;
     std::unique_ptr<files::Temporary> temporary_;
+    static constexpr std::size_t kBufferSize = 1 << 20;
+    std::unique_ptr<char[]> buffer_; // outlives the stream's use of it
     std::FILE* stream_ = nullptr;
     int writeError_ = 0;
 };

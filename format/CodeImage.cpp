@@ -54,8 +54,9 @@ void CodeImage::add(std::uint64_t offset, const CodeFields& fields, bool lasting
 void CodeImage::finish() {
     // Pieces come in the file's order; a stable sort keeps it among equal
     // addresses.
-    std::stable_sort(pieces_.begin(), pieces_.end(),
-                     [](const Piece& a, const Piece& b) { return a.start < b.start; });
+    const auto before = [](const Piece& a, const Piece& b) { return a.start < b.start; };
+    if (!std::is_sorted(pieces_.begin(), pieces_.end(), before))
+        std::stable_sort(pieces_.begin(), pieces_.end(), before);
     findOverlaps(pieces_, overlaps_, overlapsNotListed_);
     if (overlaps_.empty())
         return;

@@ -33,6 +33,7 @@ public:
 private:
     void record(std::uint8_t type, std::uint16_t address, const std::uint8_t* data,
                 std::size_t count);
+    void dataRecord(std::uint64_t address, const std::uint8_t* bytes, std::size_t count);
     void flushLine();
 
     TextBuffer out_;

@@ -33,10 +33,15 @@ void SRecordWriter::record(char type, std::uint32_t address, unsigned addressByt
         sum += b;
         at = hexByte(at, b);
     }
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i)
         sum += data[i];
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+        at = hexBlock(at, data + i);
+    for (; i + 4 <= count; i += 4)
+        at = hexWord(at, data + i);
+    for (; i < count; ++i)
         at = hexByte(at, data[i]);
-    }
     at = hexByte(at, static_cast<std::uint8_t>(~sum));
     *at++ = '\n';
     out_.advance(static_cast<std::size_t>(at - line));
