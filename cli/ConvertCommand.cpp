@@ -182,7 +182,7 @@ bool carryOut(const Job& job, bool keepPartial, const Reporter& report) {
         conversion.source = job.input;
     }
     std::string why;
-    if (!output.prepare(job.input, why))
+    if (!output.prepare({job.input}, why))
         return cannotWrite(why);
     if (output.toStandardOutput())
         conversion.outputStream = binaryStandardOutput();

@@ -124,14 +124,17 @@ private:
 // Reads every record: the code records into the image, the others decoded
 // only so that a file that does not decode is known. Returns 0, or 1 when a
 // record does not decode or the file cannot be read.
-int read(InputFile& input, RecordScanner& scanner, Format format, CodeImage& image,
-         const Reporter& report) {
+int read(InputFile& input, std::uint32_t file, CodeImage& image, const Reporter& report) {
+    RecordScanner scanner(input);
+    Format format;
+    if (!formatOf(input, scanner, format, report))
+        return 1;
     RecordReading reading(input, format, report);
     FramedRecord r;
     try {
         while (scanner.next(r)) {
             std::string reason;
-            image.record(r, format, scanner.inPlace(), reason);
+            image.record(r, format, file, scanner.inPlace(), reason);
             if (!reading.take(r, reason))
                 break;
         }
@@ -143,33 +146,35 @@ int read(InputFile& input, RecordScanner& scanner, Format format, CodeImage& ima
 
 // What makes the image impossible: bytes without an address, or (unless
 // allowed) two records that place different bytes at one address. Returns
-// whether the image can be written; says what it finds.
-bool sound(const CodeImage& image, const ImageOptions& options, const std::string& file,
-           const Reporter& report) {
+// whether the image can be written; says what it finds, about the image
+// named `image` of the files named `files`.
+bool sound(const CodeImage& image, const ImageOptions& options, const std::string& name,
+           const std::vector<std::string>& files, const Reporter& report) {
     bool sound = true;
     for (const CodeImage::PastTheTop& p : image.pastTheTop()) {
-        report.error(file, "offset " + std::to_string(p.offset) + ": the record places " +
-                               std::to_string(p.bytes) +
-                               " byte(s) past address 0xFFFFFFFF, where no image has room");
+        report.error(files[p.file], "offset " + std::to_string(p.offset) + ": the record places " +
+                                        std::to_string(p.bytes) +
+                                        " byte(s) past address 0xFFFFFFFF, where no image has "
+                                        "room");
         sound = false;
     }
     const bool refused = image.differ() && !options.allowOverlap;
     for (const format::Overlap& o : image.overlaps()) {
+        const std::string text = format::overlapText(o, &files);
         if (refused && o.bytes == format::Overlap::Bytes::Differ)
-            report.error(file, format::overlapText(o));
+            report.error(name, text);
         else
-            report.warning(file, format::overlapText(o) +
-                                     (o.bytes == format::Overlap::Bytes::Differ
-                                          ? "; the later record's bytes are taken"
-                                          : ""));
+            report.warning(name, text + (o.bytes == format::Overlap::Bytes::Differ
+                                             ? "; the later record's bytes are taken"
+                                             : ""));
     }
-    if (image.overlapsNotListed() > 0)
-        (refused ? report.error(file, std::to_string(image.overlapsNotListed()) +
-                                          " more overlaps are not listed")
-                 : report.warning(file, std::to_string(image.overlapsNotListed()) +
-                                            " more overlaps are not listed"));
+    if (image.overlapsNotListed() > 0) {
+        const std::string text =
+            std::to_string(image.overlapsNotListed()) + " more overlaps are not listed";
+        refused ? report.error(name, text) : report.warning(name, text);
+    }
     if (refused) {
-        report.error(file, "records place different bytes at one address; nothing written "
+        report.error(name, "records place different bytes at one address; nothing written "
                            "(--allow-overlap takes the later record's bytes)");
         sound = false;
     }
@@ -233,22 +238,33 @@ bool imageFormatOf(const std::string& path, ImageFormat& format) {
 }
 
 int runImage(const ImageOptions& options, const Reporter& report) {
-    InputFile input(options.input, InputFile::Reading::Mapped);
-    RecordScanner scanner(input);
-    Format format;
-    if (!formatOf(input, scanner, format, report))
-        return 1;
     OutputFile output(options.output);
+    // What the messages about the image name: its file, or the output's
+    // when the image is made of several.
+    const std::string name =
+        options.inputs.size() == 1
+            ? (options.inputs[0] == "-" ? "standard input" : options.inputs[0])
+            : (output.toStandardOutput() ? "standard output" : options.output);
     std::string why;
-    if (!output.prepare(options.input, why)) {
-        report.error(input.name(), "cannot write " + output.name() + ": " + why);
+    if (!output.prepare(options.inputs, why)) {
+        report.error(name, "cannot write " + output.name() + ": " + why);
         return 1;
     }
+    // The files stay open, and mapped, while the image's pieces lie in them.
+    std::vector<std::unique_ptr<InputFile>> inputs;
+    std::vector<std::string> names;
     CodeImage image(options.firstWord);
-    if (read(input, scanner, format, image, report) != 0)
+    int status = 0;
+    for (const std::string& path : options.inputs) {
+        inputs.push_back(std::make_unique<InputFile>(path, InputFile::Reading::Mapped));
+        names.push_back(printable(inputs.back()->name()));
+        status |= read(*inputs.back(), static_cast<std::uint32_t>(names.size() - 1), image,
+                       report);
+    }
+    if (status != 0)
         return 1;
     image.finish();
-    if (!sound(image, options, input.name(), report))
+    if (!sound(image, options, name, names, report))
         return 1;
 
     const std::uint64_t start = options.start.value_or(image.lowest());
@@ -256,14 +272,17 @@ int runImage(const ImageOptions& options, const Reporter& report) {
                                                        ? *options.start
                                                        : image.end());
     if (options.format == ImageFormat::Binary && end > start && end - start > options.maxSize) {
-        report.error(input.name(), "the binary image from " + hex8(start) + " to before " +
-                                       hex8(end) + " would take " + std::to_string(end - start) +
-                                       " bytes, more than " + std::to_string(options.maxSize) +
-                                       " (--max-size allows more; --start and --end take less)");
+        report.error(name, "the binary image from " + hex8(start) + " to before " + hex8(end) +
+                               " would take " + std::to_string(end - start) +
+                               " bytes, more than " + std::to_string(options.maxSize) +
+                               " (--max-size allows more; --start and --end take less)");
         return 1;
     }
-    const std::string header =
-        options.input == "-" ? std::string() : files::fileNameOf(options.input);
+    // The S-record header names the files the image is made of.
+    std::string header;
+    for (const std::string& path : options.inputs)
+        if (path != "-")
+            header += (header.empty() ? "" : ", ") + files::fileNameOf(path);
     int error = output.open();
     if (error == 0) {
         writeImage(image, options, start, end, header, output);
@@ -274,11 +293,11 @@ int runImage(const ImageOptions& options, const Reporter& report) {
         if (output.toStandardOutput())
             reportOutputFailure(report);
         else
-            report.error(input.name(), "cannot write " + output.name() + ": " +
-                                           std::strerror(error));
+            report.error(name, "cannot write " + output.name() + ": " + std::strerror(error));
         return 1;
     }
-    report.info(printable(input.name()) + " -> " + printable(options.output));
+    for (const std::string& input : names)
+        report.info(input + " -> " + printable(options.output));
     return 0;
 }
 
@@ -292,7 +311,8 @@ Command addImageCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
     CLI::App* parser = marlock.add_subcommand(
         "image", "Write the code of an AOMF or OMF XA file as Intel HEX, S-records or a binary "
                  "image");
-    parser->add_option("FILE", *files, "The file; - is standard input");
+    parser->add_option("FILE", *files,
+                       "The files, whose code makes one image; - is standard input");
     CLI::Option* output =
         parser->add_option("-o,--output", options->output, "The image file; - is standard output")
             ->type_name("OUT");
@@ -333,9 +353,11 @@ Command addImageCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
                 const auto usage = [](const std::string& text) {
                     return usageError(text, "image");
                 };
-                if (files->size() != 1)
-                    return usage("image: name one file");
-                options->input = files->front();
+                if (files->empty())
+                    return usage("image: name at least one file");
+                if (std::count(files->begin(), files->end(), "-") > 1)
+                    return usage("image: standard input can be only one of the files");
+                options->inputs = *files;
                 if (output->count() == 0)
                     return usage("image: name the image file with -o");
                 for (const CLI::Option* named : {output})

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Report.h"
 
@@ -16,7 +17,7 @@ namespace cli {
 enum class ImageFormat { IntelHex, SRecord, Binary };
 
 struct ImageOptions {
-    std::string input;  // "-" is standard input
+    std::vector<std::string> inputs; // their code makes one image; "-" is standard input
     std::string output; // "-" is standard output
     ImageFormat format = ImageFormat::IntelHex;
     unsigned lineLength = 16;               // data bytes per record
@@ -33,8 +34,8 @@ struct ImageOptions {
 // other name.
 bool imageFormatOf(const std::string& path, ImageFormat& format);
 
-// Writes the image; returns 0, or 1 when the input cannot be read, has a
-// record that does not decode, places bytes past 0xFFFFFFFF, places
+// Writes the image of the inputs' code; returns 0, or 1 when an input cannot
+// be read, has a record that does not decode, places bytes past 0xFFFFFFFF, places
 // different bytes at one address (unless allowed), makes a binary image
 // larger than allowed, or the output cannot be written. Nothing is written
 // then.

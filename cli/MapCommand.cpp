@@ -62,7 +62,7 @@ int drawPicture(const MemoryMap& map, const std::string& path, const std::string
                 const std::string& name, const Reporter& report) {
     OutputFile picture(svgPath);
     std::string why;
-    if (!picture.prepare(path, why)) {
+    if (!picture.prepare({path}, why)) {
         report.error(name, "cannot write the picture to " + picture.name() + ": " + why);
         return 1;
     }

@@ -17,7 +17,7 @@ std::string OutputFile::name() const {
     return toStandardOutput() ? "standard output" : "destination " + printable(destination_);
 }
 
-bool OutputFile::prepare(const std::string& source, std::string& why) {
+bool OutputFile::prepare(const std::vector<std::string>& sources, std::string& why) {
     if (toStandardOutput()) {
         const files::Status s = files::status(stdout);
         if (s.kind == files::Kind::Missing) {
@@ -43,15 +43,16 @@ bool OutputFile::prepare(const std::string& source, std::string& why) {
         path_ = destination_;
         return true;
     }
-    if (existing.kind == files::Kind::Regular) {
-        const bool isSource = source == "-"
-                                  ? isSameFile(stdin, destination_)
-                                  : files::identity(source) == files::identity(destination_);
-        if (isSource) {
-            why = "destination is the source file";
-            return false;
+    if (existing.kind == files::Kind::Regular)
+        for (const std::string& source : sources) {
+            const bool isSource = source == "-"
+                                      ? isSameFile(stdin, destination_)
+                                      : files::identity(source) == files::identity(destination_);
+            if (isSource) {
+                why = "destination is the source file";
+                return false;
+            }
         }
-    }
     const std::string target = files::followLinks(destination_);
     temporary_ = std::make_unique<files::Temporary>(target, existing);
     // Where the directory is there, the fault is with it: a read-only

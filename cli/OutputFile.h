@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Files.h"
 
@@ -24,9 +25,9 @@ public:
 
     // Looks at the destination and makes the temporary file. False, with
     // `why`, when the output cannot go there: a directory, a path that
-    // cannot be looked at, no room for a file beside it, or the file
-    // `source` ("-": standard input), which the output would replace.
-    bool prepare(const std::string& source, std::string& why);
+    // cannot be looked at, no room for a file beside it, or one of the files
+    // `sources` ("-": standard input), which the output would replace.
+    bool prepare(const std::vector<std::string>& sources, std::string& why);
 
     bool toStandardOutput() const { return destination_ == "-"; }
     // Whether the output goes to a temporary file first.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 namespace format {
 namespace {
@@ -25,7 +27,8 @@ const std::uint8_t* CodeImage::keep(const std::uint8_t* bytes, std::size_t count
     return to;
 }
 
-bool CodeImage::record(const FramedRecord& r, Format format, bool lasting, std::string& reason) {
+bool CodeImage::record(const FramedRecord& r, Format format, std::uint32_t file, bool lasting,
+                       std::string& reason) {
     if (!isCodeRecord(r.type, format)) {
         FieldSink none;
         return decodeFields(r, format, none, reason);
@@ -33,22 +36,23 @@ bool CodeImage::record(const FramedRecord& r, Format format, bool lasting, std::
     CodeFields fields;
     if (!decodeCode(r, format, fields, reason))
         return false;
-    add(r.offset, fields, lasting);
+    add(file, r.offset, fields, lasting);
     return true;
 }
 
-void CodeImage::add(std::uint64_t offset, const CodeFields& fields, bool lasting) {
+void CodeImage::add(std::uint32_t file, std::uint64_t offset, const CodeFields& fields,
+                    bool lasting) {
     if (firstWord_ && fields.firstWord != *firstWord_)
         return;
     std::size_t count = fields.code.size();
     if (count == 0)
         return;
     if (fields.address + count > kAddressSpace) {
-        pastTheTop_.push_back({offset, fields.address + count - kAddressSpace});
+        pastTheTop_.push_back({file, offset, fields.address + count - kAddressSpace});
         count = static_cast<std::size_t>(kAddressSpace - fields.address);
     }
     const std::uint8_t* bytes = lasting ? fields.code.data() : keep(fields.code.data(), count);
-    pieces_.push_back({fields.address, bytes, count, offset});
+    pieces_.push_back({fields.address, bytes, count, file, offset});
 }
 
 void CodeImage::finish() {
@@ -60,19 +64,23 @@ void CodeImage::finish() {
     findOverlaps(pieces_, overlaps_, overlapsNotListed_);
     if (overlaps_.empty())
         return;
-    // The pieces of the listed overlaps, found by their records' offsets.
-    std::vector<const Piece*> byOffset;
+    // The pieces of the listed overlaps, found by their records' places.
+    const auto place = [](const Piece* p) { return std::make_pair(p->file, p->offset); };
+    std::vector<const Piece*> byPlace;
     for (const Piece& p : pieces_)
-        byOffset.push_back(&p);
-    std::sort(byOffset.begin(), byOffset.end(),
-              [](const Piece* a, const Piece* b) { return a->offset < b->offset; });
-    const auto at = [&byOffset](std::uint64_t offset) {
-        return *std::lower_bound(byOffset.begin(), byOffset.end(), offset,
-                                 [](const Piece* p, std::uint64_t o) { return p->offset < o; });
+        byPlace.push_back(&p);
+    std::sort(byPlace.begin(), byPlace.end(),
+              [&place](const Piece* a, const Piece* b) { return place(a) < place(b); });
+    const auto at = [&](std::uint32_t file, std::uint64_t offset) {
+        return *std::lower_bound(byPlace.begin(), byPlace.end(), std::make_pair(file, offset),
+                                 [&place](const Piece* p, const std::pair<std::uint32_t,
+                                                                         std::uint64_t>& o) {
+                                     return place(p) < o;
+                                 });
     };
     for (Overlap& o : overlaps_) {
-        const Piece& a = *at(o.first);
-        const Piece& b = *at(o.second);
+        const Piece& a = *at(o.firstFile, o.first);
+        const Piece& b = *at(o.secondFile, o.second);
         const std::size_t count = static_cast<std::size_t>(o.end - o.start);
         o.bytes = std::memcmp(a.bytes + (o.start - a.start), b.bytes + (o.start - b.start), count)
                       ? Overlap::Bytes::Differ
@@ -97,8 +105,9 @@ void CodeImage::resolve() {
             continue;
         }
         std::vector<Piece> group(pieces_.begin() + i, pieces_.begin() + last);
-        std::stable_sort(group.begin(), group.end(),
-                         [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
+        std::stable_sort(group.begin(), group.end(), [](const Piece& a, const Piece& b) {
+            return std::tie(a.file, a.offset) < std::tie(b.file, b.offset);
+        });
         const std::uint64_t start = pieces_[i].start;
         const std::size_t size = static_cast<std::size_t>(end - start);
         auto bytes = std::make_unique<std::uint8_t[]>(size);
@@ -111,7 +120,7 @@ void CodeImage::resolve() {
                 bytes[at + k] = p.bytes[k];
             }
         }
-        resolved.push_back({start, bytes.get(), size, group.back().offset});
+        resolved.push_back({start, bytes.get(), size, group.back().file, group.back().offset});
         blocks_.push_back(std::move(bytes));
         i = last;
     }
@@ -127,7 +136,7 @@ std::vector<CodeImage::Piece> crop(const std::vector<CodeImage::Piece>& pieces,
         if (from >= to)
             continue;
         kept.push_back({from, p.bytes + (from - p.start), static_cast<std::size_t>(to - from),
-                        p.offset});
+                        p.file, p.offset});
     }
     return kept;
 }

@@ -26,12 +26,14 @@ public:
         std::uint64_t start = 0;
         const std::uint8_t* bytes = nullptr;
         std::size_t count = 0;
-        std::uint64_t offset = 0; // of the record it comes from
+        std::uint32_t file = 0;   // of the record it comes from, and the record's
+        std::uint64_t offset = 0; // offset there
         std::uint64_t end() const { return start + count; }
     };
 
     // A record whose bytes run past address 0xFFFFFFFF.
     struct PastTheTop {
+        std::uint32_t file = 0;
         std::uint64_t offset = 0;
         std::uint64_t bytes = 0;
     };
@@ -40,12 +42,15 @@ public:
     explicit CodeImage(std::optional<std::uint16_t> firstWord = std::nullopt)
         : firstWord_(firstWord) {}
 
-    // Takes the file's next record, in order: a code record's bytes, which
-    // are kept where they lie when `lasting`, else copied; any other record
-    // is only decoded. False, with the reason, when it does not decode.
-    bool record(const FramedRecord& record, Format format, bool lasting, std::string& reason);
-    // Takes a code record found at `offset`.
-    void add(std::uint64_t offset, const CodeFields& fields, bool lasting);
+    // Takes the next record of file number `file` (from 0, in the order the
+    // files are read; where records of several files overlap, the later file
+    // wins): a code record's bytes, kept where they lie when `lasting`, else
+    // copied; any other record is only decoded. False, with the reason, when
+    // it does not decode.
+    bool record(const FramedRecord& record, Format format, std::uint32_t file, bool lasting,
+                std::string& reason);
+    // Takes a code record found at `offset` of file number `file`.
+    void add(std::uint32_t file, std::uint64_t offset, const CodeFields& fields, bool lasting);
     // Once the last record is taken: orders the pieces, finds the overlaps
     // and resolves them, the later record winning.
     void finish();

@@ -81,7 +81,8 @@ void MemoryMap::code(std::uint64_t offset, const CodeFields& fields) {
         pastTheTop_.push_back({offset, fields.address + count - kAddressSpace});
         count = kAddressSpace - fields.address;
     }
-    extents_.push_back({fields.address, static_cast<std::uint16_t>(count), currentModule(), offset});
+    extents_.push_back(
+        {fields.address, static_cast<std::uint16_t>(count), currentModule(), 0, offset});
     FirstWord& w = words_[fields.firstWord];
     w.word = fields.firstWord;
     w.bytes += fields.code.size();

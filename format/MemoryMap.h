@@ -84,6 +84,7 @@ private:
         std::uint32_t start;
         std::uint16_t count;
         std::uint32_t module;
+        std::uint32_t file; // 0: a map is of one file
         std::uint64_t offset;
         std::uint64_t end() const { return std::uint64_t{start} + count; }
     };

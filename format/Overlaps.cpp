@@ -4,7 +4,7 @@
 
 namespace format {
 
-std::string overlapText(const Overlap& o) {
+std::string overlapText(const Overlap& o, const std::vector<std::string>* files) {
     static const char* const bytes[] = {"the bytes there are the same",
                                         "the bytes there differ",
                                         "the bytes there cannot be compared, as the file cannot "
@@ -13,9 +13,15 @@ std::string overlapText(const Overlap& o) {
     std::snprintf(range, sizeof range, "%08llX to %08llX",
                   static_cast<unsigned long long>(o.start),
                   static_cast<unsigned long long>(o.end - 1));
-    return "the records at offsets " + std::to_string(o.first) + " and " +
-           std::to_string(o.second) + " both place bytes at " + range + "; " +
-           bytes[static_cast<int>(o.bytes)];
+    std::string records = "the records at offsets " + std::to_string(o.first) + " and " +
+                          std::to_string(o.second);
+    if (files && files->size() > 1)
+        records = o.firstFile == o.secondFile
+                      ? records + " of " + (*files)[o.firstFile]
+                      : "the record at offset " + std::to_string(o.first) + " of " +
+                            (*files)[o.firstFile] + " and that at offset " +
+                            std::to_string(o.second) + " of " + (*files)[o.secondFile];
+    return records + " both place bytes at " + range + "; " + bytes[static_cast<int>(o.bytes)];
 }
 
 } // namespace format

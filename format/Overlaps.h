@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace format {
@@ -14,7 +15,12 @@ namespace format {
 struct Overlap {
     enum class Bytes { Same, Differ, NotCompared };
 
-    std::uint64_t first = 0;  // offsets of the two records, in file order
+    // The two records, in the order of their files and offsets: the number
+    // of the file (from 0, in the order named; 0 when there is one) and the
+    // offset in it.
+    std::uint32_t firstFile = 0;
+    std::uint64_t first = 0;
+    std::uint32_t secondFile = 0;
     std::uint64_t second = 0;
     std::uint64_t start = 0;  // the addresses both place bytes at, to before `end`
     std::uint64_t end = 0;
@@ -25,11 +31,13 @@ struct Overlap {
 constexpr std::size_t kMostOverlaps = 1000;
 
 // "the records at offsets A and B both place bytes at 00000203 to
-// 00000203; the bytes there differ".
-std::string overlapText(const Overlap& overlap);
+// 00000203; the bytes there differ"; with the names of several files, each
+// record is named with its file.
+std::string overlapText(const Overlap& overlap,
+                        const std::vector<std::string>* files = nullptr);
 
 // The overlaps of `extents`, ordered by their start addresses (each has
-// start, end() and offset), ordered by the offsets of their records; the
+// start, end(), file and offset), ordered by their records' places; the
 // first kMostOverlaps are listed, the rest counted in `notListed`. Each
 // extent overlaps those before it that end after its start: they are kept
 // in a heap by their ends, so that many records at one place take no more
@@ -49,9 +57,15 @@ void findOverlaps(const std::vector<Extent>& extents, std::vector<Overlap>& over
                 notListed += open.size() - i;
                 break;
             }
+            const Extent* earlier = open[i];
+            const Extent* later = &e;
+            if (std::tie(later->file, later->offset) < std::tie(earlier->file, earlier->offset))
+                std::swap(earlier, later);
             Overlap overlap;
-            overlap.first = std::min(open[i]->offset, e.offset);
-            overlap.second = std::max(open[i]->offset, e.offset);
+            overlap.firstFile = earlier->file;
+            overlap.first = earlier->offset;
+            overlap.secondFile = later->file;
+            overlap.second = later->offset;
             overlap.start = e.start;
             overlap.end = std::min<std::uint64_t>(open[i]->end(), e.end());
             overlaps.push_back(overlap);
@@ -60,7 +74,8 @@ void findOverlaps(const std::vector<Extent>& extents, std::vector<Overlap>& over
         std::push_heap(open.begin(), open.end(), endsLater);
     }
     std::sort(overlaps.begin(), overlaps.end(), [](const Overlap& a, const Overlap& b) {
-        return a.first != b.first ? a.first < b.first : a.second < b.second;
+        return std::tie(a.firstFile, a.first, a.secondFile, a.second) <
+               std::tie(b.firstFile, b.first, b.secondFile, b.second);
     });
 }
 

@@ -318,7 +318,7 @@ inline std::string inspectEveryWay(const Bytes& bytes, format::Format fileFormat
     std::string reason;
     while (scanner.next(r)) {
         map.record(r, reason);
-        image.record(r, fileFormat, scanner.inPlace(), reason);
+        image.record(r, fileFormat, 0, scanner.inPlace(), reason);
     }
     map.finish(source);
     image.finish();

@@ -121,6 +121,28 @@ TEST_F(Image, OverlappingRecords) {
     EXPECT_EQ(contents("differ.bin"), (Bytes{1, 2, 3, 9, 5}));
 }
 
+// The code of several files makes one image; where their records overlap,
+// each is named with its file, and the later file wins.
+TEST_F(Image, MakesOneImageOfSeveralFiles) {
+    put("a.aof", cat({aomf::fileStart(), aomf::code(1, 0x10, {1, 2})}));   // record at 12
+    put("b.aof", cat({aomf::fileStart(), aomf::code(1, 0x11, {9, 3, 4})})); // record at 12
+    ASSERT_EQ(run("convert b.aof").status, 0);
+    Outcome r = run("image a.aof b.abs -o ab.srec");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "marlock: ab.srec: the record at offset 12 of a.aof and that at offset 80 "
+                     "of b.abs both place bytes at 00000011 to 00000011; the bytes there "
+                     "differ\n"
+                     "marlock: ab.srec: records place different bytes at one address; nothing "
+                     "written (--allow-overlap takes the later record's bytes)\n");
+    r = run("image --allow-overlap a.aof b.abs -o ab.srec");
+    EXPECT_EQ(r.status, 0);
+    // S0 holds "a.aof, b.abs": 0F 00 00 and those 12 bytes sum to 0x3E6;
+    // S1 07 00 10 01 09 03 04 sums to 0x28.
+    EXPECT_EQ(readText(dir_.file("ab.srec")), "S00F0000612E616F662C20622E61627319\n"
+                                              "S107001001090304D7\n"
+                                              "S5030001FB\nS9030000FC\n");
+}
+
 TEST_F(Image, RefusesWhatItCannotWrite) {
     put("t.aof", goodInput());
     put("top.aof", cat({aomf::fileStart(), aomf::code(1, 0xFFFFFFFF, {1, 2})})); // 12
@@ -171,8 +193,8 @@ TEST_F(Image, RefusesOptionsItCannotCarryOut) {
         const char* err;
     } cases[] = {
         {"image t.aof", "image: name the image file with -o"},
-        {"image -o t.hex", "image: name one file"},
-        {"image t.aof t.aof -o t.hex", "image: name one file"},
+        {"image -o t.hex", "image: name at least one file"},
+        {"image - t.aof - -o t.hex", "image: standard input can be only one of the files"},
         {"image t.aof -o ''", "--output: an empty name names no file"},
         {"image t.aof -o t.img", "-O: the format of t.img cannot be told from its name; give "
                                  "ihex, srec or binary"},

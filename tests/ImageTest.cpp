@@ -125,7 +125,7 @@ CodeImage imageOf(const std::vector<Chunk>& records, bool lasting = true) {
         format::CodeFields fields;
         fields.address = static_cast<std::uint32_t>(r.address);
         fields.code = format::ByteSpan(r.bytes.data(), r.bytes.size());
-        image.add(offset, fields, lasting);
+        image.add(0, offset, fields, lasting);
         offset += 100;
     }
     image.finish();
@@ -187,12 +187,12 @@ TEST(CodeImage, SelectsByFirstWordAndKeepsTheBytesPastTheTopApart) {
     first.firstWord = 1;
     first.address = 0x10;
     first.code = format::ByteSpan(a.data(), a.size());
-    image.add(12, first, true);
+    image.add(0, 12, first, true);
     format::CodeFields second;
     second.firstWord = 2;
     second.address = 0xFFFFFFFE;
     second.code = format::ByteSpan(b.data(), b.size());
-    image.add(30, second, true);
+    image.add(0, 30, second, true);
     image.finish();
     ASSERT_EQ(image.pieces().size(), 1u);
     EXPECT_EQ(image.pieces()[0].start, 0xFFFFFFFEu);
