@@ -8,12 +8,14 @@
 
 #include "Text.h"
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
 #else
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 

@@ -195,7 +195,7 @@ TEST_F(Image, RefusesOptionsItCannotCarryOut) {
         {"image t.aof", "image: name the image file with -o"},
         {"image -o t.hex", "image: name at least one file"},
         {"image - t.aof - -o t.hex", "image: standard input can be only one of the files"},
-        {"image t.aof -o ''", "--output: an empty name names no file"},
+        {"image t.aof -o \"\"", "--output: an empty name names no file"},
         {"image t.aof -o t.img", "-O: the format of t.img cannot be told from its name; give "
                                  "ihex, srec or binary"},
         {"image t.aof -o -", "-O: the format of - cannot be told from its name; give ihex, srec "

@@ -175,7 +175,7 @@ TEST_F(Map, RefusesWhatItCannotDo) {
                    "Try 'marlock map --help' for more information.\n"},
         {"map --svg p.svg blink.aof blink.abs", 2, "marlock: --svg draws the map of one file\n"
                                                    "Try 'marlock map --help' for more information.\n"},
-        {"map --svg '' blink.abs", 2, "marlock: --svg: an empty name names no file\n"
+        {"map --svg \"\" blink.abs", 2, "marlock: --svg: an empty name names no file\n"
                                       "Try 'marlock map --help' for more information.\n"},
         {"map --svg blink.abs blink.abs", 1, "marlock: blink.abs: cannot write the picture to "
                                              "destination blink.abs: destination is the source "
