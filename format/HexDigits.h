@@ -2,6 +2,7 @@
 #ifndef MARLOCK_FORMAT_HEX_DIGITS_H
 #define MARLOCK_FORMAT_HEX_DIGITS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -71,6 +72,19 @@ inline char* hexBlock(char* to, const std::uint8_t* from) {
 inline char* hexByte(char* to, std::uint8_t b) {
     std::memcpy(to, kHexPairs.pairs[b], 2);
     return to + 2;
+}
+
+// Writes the digits of `count` bytes at `from` at `to`, in their order;
+// returns the place after them.
+inline char* hexDigits(char* to, const std::uint8_t* from, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+        to = hexBlock(to, from + i);
+    for (; i + 4 <= count; i += 4)
+        to = hexWord(to, from + i);
+    for (; i < count; ++i)
+        to = hexByte(to, from[i]);
+    return to;
 }
 
 } // namespace format

@@ -1,8 +1,5 @@
 #include "IntelHex.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "HexDigits.h"
 
 namespace format {
@@ -16,7 +13,7 @@ enum class HexRecord : std::uint8_t {
 } // namespace
 
 IntelHexWriter::IntelHexWriter(ImageSink& sink, unsigned lineLength)
-    : out_(sink), lineLength_(lineLength) {}
+    : out_(sink), lines_(lineLength, 0x10000) {}
 
 //   : count(1) address(2) type(1) data(count) checksum(1), in hex
 void IntelHexWriter::record(std::uint8_t type, std::uint16_t address, const std::uint8_t* data,
@@ -31,13 +28,7 @@ void IntelHexWriter::record(std::uint8_t type, std::uint16_t address, const std:
     at = hexByte(at, type);
     for (std::size_t i = 0; i < count; ++i)
         sum += data[i];
-    std::size_t i = 0;
-    for (; i + 16 <= count; i += 16)
-        at = hexBlock(at, data + i);
-    for (; i + 4 <= count; i += 4)
-        at = hexWord(at, data + i);
-    for (; i < count; ++i)
-        at = hexByte(at, data[i]);
+    at = hexDigits(at, data, count);
     at = hexByte(at, static_cast<std::uint8_t>(-sum));
     *at++ = '\n';
     out_.advance(static_cast<std::size_t>(at - line));
@@ -58,44 +49,17 @@ void IntelHexWriter::dataRecord(std::uint64_t address, const std::uint8_t* bytes
            count);
 }
 
-void IntelHexWriter::flushLine() {
-    if (lineCount_ == 0)
-        return;
-    dataRecord(lineStart_, line_, lineCount_);
-    lineCount_ = 0;
-}
-
 void IntelHexWriter::write(std::uint64_t address, const std::uint8_t* bytes, std::size_t count) {
-    while (count > 0) {
-        // A line goes on where the last one stopped, until it is full or
-        // would cross into the next 64 KiB.
-        if (lineCount_ > 0 && address != lineStart_ + lineCount_)
-            flushLine();
-        if (lineCount_ == 0)
-            lineStart_ = address;
-        const std::size_t toLine = 0x10000 - (lineStart_ & 0xFFFF);
-        const std::size_t room = std::min<std::size_t>(lineLength_, toLine) - lineCount_;
-        // A whole line of the caller's bytes is written from where they lie.
-        if (lineCount_ == 0 && count >= room) {
-            dataRecord(address, bytes, room);
-            address += room;
-            bytes += room;
-            count -= room;
-            continue;
-        }
-        const std::size_t take = std::min(room, count);
-        std::memcpy(line_ + lineCount_, bytes, take);
-        lineCount_ += take;
-        if (take == room)
-            flushLine();
-        address += take;
-        bytes += take;
-        count -= take;
-    }
+    lines_.write(address, bytes, count,
+                 [this](std::uint64_t at, const std::uint8_t* line, std::size_t length) {
+                     dataRecord(at, line, length);
+                 });
 }
 
 void IntelHexWriter::finish() {
-    flushLine();
+    lines_.flush([this](std::uint64_t at, const std::uint8_t* line, std::size_t length) {
+        dataRecord(at, line, length);
+    });
     record(static_cast<std::uint8_t>(HexRecord::EndOfFile), 0, nullptr, 0);
     out_.flush();
 }

@@ -13,13 +13,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "DataLines.h"
 #include "ImageSink.h"
 
 namespace format {
 
 class IntelHexWriter {
 public:
-    static constexpr unsigned kLongestLine = 255;
+    static constexpr unsigned kLongestLine = DataLines::kLongest;
 
     // `lineLength`: data bytes per record, 1 to 255.
     IntelHexWriter(ImageSink& sink, unsigned lineLength);
@@ -34,14 +35,10 @@ private:
     void record(std::uint8_t type, std::uint16_t address, const std::uint8_t* data,
                 std::size_t count);
     void dataRecord(std::uint64_t address, const std::uint8_t* bytes, std::size_t count);
-    void flushLine();
 
     TextBuffer out_;
-    unsigned lineLength_;
-    std::uint32_t upper_ = 0;   // the upper 16 bits the reader takes now
-    std::uint64_t lineStart_ = 0;
-    std::size_t lineCount_ = 0;
-    std::uint8_t line_[kLongestLine];
+    DataLines lines_;
+    std::uint32_t upper_ = 0; // the upper 16 bits the reader takes now
 };
 
 } // namespace format

@@ -13,7 +13,7 @@ unsigned SRecordWriter::addressBytesFor(std::uint64_t end) {
 
 SRecordWriter::SRecordWriter(ImageSink& sink, unsigned lineLength, unsigned addressBytes,
                              const std::string& header)
-    : out_(sink), lineLength_(lineLength), addressBytes_(addressBytes) {
+    : out_(sink), lines_(lineLength, 0), addressBytes_(addressBytes) {
     const std::size_t count = std::min<std::size_t>(header.size(), 252);
     record('0', 0, 2, reinterpret_cast<const std::uint8_t*>(header.data()), count);
 }
@@ -35,46 +35,30 @@ void SRecordWriter::record(char type, std::uint32_t address, unsigned addressByt
     }
     for (std::size_t i = 0; i < count; ++i)
         sum += data[i];
-    std::size_t i = 0;
-    for (; i + 16 <= count; i += 16)
-        at = hexBlock(at, data + i);
-    for (; i + 4 <= count; i += 4)
-        at = hexWord(at, data + i);
-    for (; i < count; ++i)
-        at = hexByte(at, data[i]);
+    at = hexDigits(at, data, count);
     at = hexByte(at, static_cast<std::uint8_t>(~sum));
     *at++ = '\n';
     out_.advance(static_cast<std::size_t>(at - line));
 }
 
-void SRecordWriter::flushLine() {
-    if (lineCount_ == 0)
-        return;
-    record(static_cast<char>('0' + addressBytes_ - 1), static_cast<std::uint32_t>(lineStart_),
-           addressBytes_, line_, lineCount_);
+void SRecordWriter::dataRecord(std::uint64_t address, const std::uint8_t* bytes,
+                               std::size_t count) {
+    record(static_cast<char>('0' + addressBytes_ - 1), static_cast<std::uint32_t>(address),
+           addressBytes_, bytes, count);
     ++records_;
-    lineCount_ = 0;
 }
 
 void SRecordWriter::write(std::uint64_t address, const std::uint8_t* bytes, std::size_t count) {
-    while (count > 0) {
-        if (lineCount_ > 0 && address != lineStart_ + lineCount_)
-            flushLine();
-        if (lineCount_ == 0)
-            lineStart_ = address;
-        const std::size_t take = std::min<std::size_t>(lineLength_ - lineCount_, count);
-        std::memcpy(line_ + lineCount_, bytes, take);
-        lineCount_ += take;
-        if (lineCount_ == lineLength_)
-            flushLine();
-        address += take;
-        bytes += take;
-        count -= take;
-    }
+    lines_.write(address, bytes, count,
+                 [this](std::uint64_t at, const std::uint8_t* line, std::size_t length) {
+                     dataRecord(at, line, length);
+                 });
 }
 
 void SRecordWriter::finish() {
-    flushLine();
+    lines_.flush([this](std::uint64_t at, const std::uint8_t* line, std::size_t length) {
+        dataRecord(at, line, length);
+    });
     if (records_ <= 0xFFFF)
         record('5', static_cast<std::uint32_t>(records_), 2, nullptr, 0);
     else if (records_ <= 0xFFFFFF)

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "DataLines.h"
 #include "ImageSink.h"
 
 namespace format {
@@ -43,15 +44,12 @@ public:
 private:
     void record(char type, std::uint32_t address, unsigned addressBytes, const std::uint8_t* data,
                 std::size_t count);
-    void flushLine();
+    void dataRecord(std::uint64_t address, const std::uint8_t* bytes, std::size_t count);
 
     TextBuffer out_;
-    unsigned lineLength_;
+    DataLines lines_;
     unsigned addressBytes_;
     std::uint64_t records_ = 0; // data records
-    std::uint64_t lineStart_ = 0;
-    std::size_t lineCount_ = 0;
-    std::uint8_t line_[kLongestLine];
 };
 
 } // namespace format

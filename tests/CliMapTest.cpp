@@ -10,13 +10,7 @@ namespace {
 using namespace clitest;
 using Json = nlohmann::json;
 
-class Map : public MarlockTool {
-protected:
-    void putExample() {
-        put("blink.aof", support::readFile(MARLOCK_EXAMPLE_AOF));
-        ASSERT_EQ(run("convert blink.aof").status, 0);
-    }
-};
+using Map = MarlockTool;
 
 // The code and symbols of examples/generate_example.cpp: BLINK places its
 // reset vector at 0x0000 (4 bytes) and main at 0x0120 (23 bytes), DELAY its

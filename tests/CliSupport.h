@@ -216,6 +216,13 @@ protected:
         support::writeFile(dir_.file(name), bytes);
     }
     void makeDirectory(const std::string& name) const { fs::create_directories(dir_.file(name)); }
+#if defined(MARLOCK_EXAMPLE_AOF)
+    // The bundled example and its conversion: blink.aof and blink.abs.
+    void putExample() const {
+        put("blink.aof", support::readFile(MARLOCK_EXAMPLE_AOF));
+        ASSERT_EQ(run("convert blink.aof").status, 0);
+    }
+#endif
     Bytes contents(const std::string& name) const { return support::readFile(dir_.file(name)); }
     bool exists(const std::string& name) const { return fs::exists(dir_.file(name)); }
 

@@ -11,14 +11,7 @@ using Json = nlohmann::json;
 
 const std::string kHeader = "ADDRESS   SPACE  TYPE    KIND  NAME                  SCOPE\n";
 
-class Symbols : public MarlockTool {
-protected:
-    // The bundled example and its conversion, blink.aof and blink.abs.
-    void putExample() {
-        put("blink.aof", support::readFile(MARLOCK_EXAMPLE_AOF));
-        ASSERT_EQ(run("convert blink.aof").status, 0);
-    }
-};
+using Symbols = MarlockTool;
 
 // The symbols of examples/generate_example.cpp, by address, as the AOMF file
 // holds them and as the conversion translates them.
