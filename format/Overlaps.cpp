@@ -5,10 +5,11 @@
 namespace format {
 
 std::string overlapText(const Overlap& o, const std::vector<std::string>* files) {
-    static const char* const bytes[] = {"the bytes there are the same",
-                                        "the bytes there differ",
-                                        "the bytes there cannot be compared, as the file cannot "
-                                        "be read again"};
+    static const char* const bytes[] = {
+        "the bytes there are the same",
+        "the bytes there differ",
+        ("the bytes there cannot be compared, as the file cannot be read again"),
+    };
     char range[64];
     std::snprintf(range, sizeof range, "%08llX to %08llX",
                   static_cast<unsigned long long>(o.start),
