@@ -23,6 +23,7 @@
 #include "RecordReading.h"
 #include "RecordScanner.h"
 #include "SRecord.h"
+#include "Text.h"
 
 namespace cli {
 
@@ -124,12 +125,16 @@ private:
 // Reads every record: the code records into the image, the others decoded
 // only so that a file that does not decode is known. Returns 0, or 1 when a
 // record does not decode or the file cannot be read.
-int read(InputFile& input, std::uint32_t file, CodeImage& image, const Reporter& report) {
+int read(InputFile& input, std::uint32_t file, bool ignoreChecksums, CodeImage& image,
+         const Reporter& report) {
     RecordScanner scanner(input);
     Format format;
     if (!formatOf(input, scanner, format, report))
         return 1;
-    RecordReading reading(input, format, report);
+    scanner.setFraming(format::framingAsConverted(format));
+    RecordReading reading(input, format, report,
+                          ignoreChecksums ? RecordReading::Checksums::Warn
+                                          : RecordReading::Checksums::Refuse);
     FramedRecord r;
     try {
         while (scanner.next(r)) {
@@ -181,9 +186,9 @@ bool sound(const CodeImage& image, const ImageOptions& options, const std::strin
     return sound;
 }
 
-void writeImage(const CodeImage& image, const ImageOptions& options, std::uint64_t start,
-                std::uint64_t end, const std::string& header, OutputFile& output) {
-    const std::vector<CodeImage::Piece> pieces = format::crop(image.pieces(), start, end);
+void writeImage(const std::vector<CodeImage::Piece>& pieces, const ImageOptions& options,
+                std::uint64_t start, std::uint64_t end, const std::string& header,
+                OutputFile& output) {
     OutputSink sink(output, options.format != ImageFormat::Binary);
     switch (options.format) {
     case ImageFormat::IntelHex: {
@@ -258,8 +263,8 @@ int runImage(const ImageOptions& options, const Reporter& report) {
     for (const std::string& path : options.inputs) {
         inputs.push_back(std::make_unique<InputFile>(path, InputFile::Reading::Mapped));
         names.push_back(printable(inputs.back()->name()));
-        status |= read(*inputs.back(), static_cast<std::uint32_t>(names.size() - 1), image,
-                       report);
+        status |= read(*inputs.back(), static_cast<std::uint32_t>(names.size() - 1),
+                       options.ignoreChecksums, image, report);
     }
     if (status != 0)
         return 1;
@@ -283,9 +288,18 @@ int runImage(const ImageOptions& options, const Reporter& report) {
     for (const std::string& path : options.inputs)
         if (path != "-")
             header += (header.empty() ? "" : ", ") + files::fileNameOf(path);
+    const std::vector<CodeImage::Piece> pieces = format::crop(image.pieces(), start, end);
+    // An image without code is an image still, but seldom what was meant.
+    if (pieces.empty())
+        report.warning(name, image.empty() ? options.firstWord
+                                                 ? "no code record begins with the word " +
+                                                       format::hex(*options.firstWord, 4)
+                                                 : "there is no code record"
+                                           : "no code lies from " + hex8(start) + " to before " +
+                                                 hex8(end));
     int error = output.open();
     if (error == 0) {
-        writeImage(image, options, start, end, header, output);
+        writeImage(pieces, options, start, end, header, output);
         error = output.finish();
     }
     if (error != 0) {
@@ -342,6 +356,9 @@ Command addImageCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
     CLI::Option* firstWord = parser->add_option(
         "--first-word", given->firstWord, "Only the code records whose first word is W")
         ->type_name("W");
+    parser->add_flag("--ignore-checksums", options->ignoreChecksums,
+                     "Take OMF XA records whose checksum is wrong as they are, with a warning, "
+                     "instead of refusing the image");
     parser->add_flag("--allow-overlap", options->allowOverlap,
                      "Where records place different bytes at one address, take the later "
                      "record's bytes instead of refusing");
@@ -420,9 +437,12 @@ Command addImageCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
                 if (maxSize->count() > 0) {
                     if (!binary)
                         return usage("--max-size: only a binary image has a size to limit");
-                    if (!parseNumber(given->maxSize, kAddressSpace, options->maxSize, true))
+                    if (!parseNumber(given->maxSize, UINT64_MAX, options->maxSize, true))
                         return usage("--max-size: " + printable(given->maxSize) +
                                      " is not a size (such as 1048576, 0x100000 or 1M)");
+                    if (options->maxSize > kAddressSpace)
+                        return usage("--max-size: " + printable(given->maxSize) +
+                                     " is more than the address space holds (4G)");
                 }
                 if (firstWord->count() > 0) {
                     if (!parseNumber(given->firstWord, 0xFFFF, value))

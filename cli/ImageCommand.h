@@ -27,6 +27,7 @@ struct ImageOptions {
     std::uint64_t maxSize = 64ull << 20;    // binary: the largest image written
     std::optional<std::uint16_t> firstWord; // only code records with this first word
     bool allowOverlap = false;              // the later record wins where bytes differ
+    bool ignoreChecksums = false;           // records with a wrong checksum are taken
 };
 
 // The format an output file's name asks for: .hex and .ihex Intel HEX;

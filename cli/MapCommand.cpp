@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <iostream>
 
 #include "Command.h"
@@ -26,9 +27,7 @@ namespace {
 
 // Reads every record of the file into `map`. Returns the file's status: 0,
 // or 1 when a record does not decode or the file cannot be read.
-int read(InputFile& input, RecordScanner& scanner, Format format, MemoryMap& map,
-         const Reporter& report) {
-    RecordReading reading(input, format, report);
+void read(InputFile& input, RecordScanner& scanner, RecordReading& reading, MemoryMap& map) {
     FramedRecord r;
     try {
         while (scanner.next(r)) {
@@ -41,7 +40,8 @@ int read(InputFile& input, RecordScanner& scanner, Format format, MemoryMap& map
         reading.failed(why.what());
     }
     map.finish(input);
-    return reading.finish();
+    if (!reading.whole())
+        map.markIncomplete(reading.failure());
 }
 
 void warnOfOverlaps(const MemoryMap& map, const std::string& file, const Reporter& report) {
@@ -89,9 +89,14 @@ int mapFile(const std::string& path, InputFile& input, const MapOptions& options
     Format format;
     if (!formatOf(input, scanner, format, report))
         return 1;
+    scanner.setFraming(format::framingAsConverted(format));
     MemoryMap map(format);
-    const int status = read(input, scanner, format, map, report);
+    RecordReading reading(input, format, report);
+    read(input, scanner, reading, map);
+    const int status = reading.finish();
     warnOfOverlaps(map, input.name(), report);
+    report.info(printable(input.name()) + ": " + std::to_string(map.records()) +
+                " code records in " + std::to_string(map.modules().size() - 1) + " modules");
     if (!options.svg.empty()) {
         const int drawn = drawPicture(map, path, options.svg, input.name(), report);
         if (options.svg == "-")
@@ -151,8 +156,13 @@ Command addMapCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
     return {parser, files, [files, options, svg](const Reporter& report) {
                 if (files->empty())
                     return usageError("map: name at least one file", "map");
+                if (std::count(files->begin(), files->end(), "-") > 1)
+                    return usageError("map: standard input can be only one of the files", "map");
                 if (!options->svg.empty() && files->size() > 1)
                     return usageError("--svg draws the map of one file", "map");
+                if (options->svg == "-" && options->json)
+                    return usageError("--svg - and --json would both take standard output",
+                                      "map");
                 if (svg->count() > 0 && options->svg.empty())
                     return usageError("--svg: an empty name names no file", "map");
                 return runMap(*files, *options, std::cout, report);

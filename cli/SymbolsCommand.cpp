@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
 
 #include "Command.h"
@@ -46,6 +47,7 @@ int listFile(InputFile& input, const SymbolsOptions& options, bool several, bool
     Format format;
     if (!formatOf(input, scanner, format, report))
         return 1;
+    scanner.setFraming(format::framingAsConverted(format));
     const std::string* file = options.json && several ? &input.name() : nullptr;
     if (!options.json) {
         if (several)
@@ -74,6 +76,8 @@ int listFile(InputFile& input, const SymbolsOptions& options, bool several, bool
     show(listing, options.json, file, out);
     if (reading.whole() && options.filter.module && !listing.moduleFound())
         report.warning(input.name(), "no module is named " + format::quoted(*options.filter.module));
+    report.info(printable(input.name()) + ": " + std::to_string(listing.taken()) +
+                (options.entries == SymbolListing::Entries::Lines ? " line entries" : " symbols"));
     return reading.finish();
 }
 
@@ -133,6 +137,9 @@ Command addSymbolsCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
                 using Order = SymbolListing::Order;
                 if (files->empty())
                     return usageError("symbols: name at least one file", "symbols");
+                if (std::count(files->begin(), files->end(), "-") > 1)
+                    return usageError("symbols: standard input can be only one of the files",
+                                      "symbols");
                 options->entries = *lines ? SymbolListing::Entries::Lines
                                           : SymbolListing::Entries::Named;
                 if (*order == "address")

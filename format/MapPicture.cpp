@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Json.h"
 #include "Text.h"
 
 namespace format {
@@ -259,16 +260,36 @@ std::string label(const MemoryMap::Module& m) {
     return name;
 }
 
-void bar(std::string& svg, const Scale& scale, const MemoryMap::Run& run, double y,
-         const std::string& fill, const std::string& module) {
-    double x0, x1;
-    scale.span(run.start, run.end, x0, x1);
-    const double width = std::max(1.0, x1 - x0);
-    svg += "<rect x=\"" + number(x0) + "\" y=\"" + number(y) + "\" width=\"" + number(width) +
-           "\" height=\"" + number(kBarHeight) + "\" fill=\"" + fill + "\"><title>" +
-           xml(module) + ": " + addressText(run.start) + " to " + addressText(run.end - 1) +
-           ", " + sizeText(run.size()) + ", " + std::to_string(run.records) +
-           (run.records == 1 ? " record" : " records") + "</title></rect>\n";
+// A module's runs as bars at height `y`: runs that would be drawn within a
+// pixel of each other make one bar, so that a module of many small runs
+// stays a picture of a few thousand bars at most. Each bar's title tells
+// its module, range, size and records.
+void bars(std::string& svg, const Scale& scale, const MemoryMap::Module& module, double y,
+          const std::string& fill, const std::string& name) {
+    const auto& runs = module.runs;
+    for (std::size_t i = 0; i < runs.size();) {
+        double x0, x1;
+        scale.span(runs[i].start, runs[i].end, x0, x1);
+        std::uint64_t bytes = runs[i].size(), records = runs[i].records;
+        std::size_t last = i;
+        for (double next0, next1; last + 1 < runs.size(); ++last) {
+            scale.span(runs[last + 1].start, runs[last + 1].end, next0, next1);
+            if (next0 > std::max(x1, x0 + 1) + 1)
+                break;
+            x1 = next1;
+            bytes += runs[last + 1].size();
+            records += runs[last + 1].records;
+        }
+        const std::size_t count = last - i + 1;
+        svg += "<rect x=\"" + number(x0) + "\" y=\"" + number(y) + "\" width=\"" +
+               number(std::max(1.0, x1 - x0)) + "\" height=\"" + number(kBarHeight) +
+               "\" fill=\"" + fill + "\"><title>" + xml(name) + ": " +
+               (count > 1 ? std::to_string(count) + " runs from " : std::string()) +
+               addressText(runs[i].start) + " to " + addressText(runs[last].end - 1) + ", " +
+               sizeText(bytes) + ", " + std::to_string(records) +
+               (records == 1 ? " record" : " records") + "</title></rect>\n";
+        i = last + 1;
+    }
 }
 
 } // namespace
@@ -293,7 +314,7 @@ std::string mapSvg(const MemoryMap& map, const std::string& title) {
                       number(width) + "\" height=\"" + number(height) + "\" viewBox=\"0 0 " +
                       number(width) + " " + number(height) +
                       "\" font-family=\"DejaVu Sans Mono, monospace\" font-size=\"12\">\n";
-    const std::string heading = "Memory map of " + fileTitle(title);
+    const std::string heading = "Memory map of " + fileTitle(jsonFileName(title));
     svg += "<title>" + xml(heading) + "</title>\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n";
     svg += "<text x=\"12\" y=\"22\" font-size=\"14\" font-weight=\"bold\">" + xml(heading) +
@@ -303,6 +324,9 @@ std::string mapSvg(const MemoryMap& map, const std::string& title) {
                (map.records() == 1 ? " record, " : " records, ") +
                std::to_string(lanes.size()) + (lanes.size() == 1 ? " module" : " modules")) +
            "</text>\n";
+    if (!map.incomplete().empty())
+        svg += "<text x=\"12\" y=\"58\" fill=\"#D00000\">" +
+               xml("Incomplete: " + map.incomplete()) + "</text>\n";
     if (scale.empty()) {
         svg += "<text x=\"12\" y=\"" + number(top) + "\">No code.</text>\n</svg>\n";
         return svg;
@@ -356,11 +380,11 @@ std::string mapSvg(const MemoryMap& map, const std::string& title) {
                " <tspan fill=\"#666666\">" + xml(sizeText(l.module->size)) + "</tspan></text>\n";
     }
     svg += "<g transform=\"translate(" + number(left) + ",0)\">\n";
-    for (std::size_t i = 0; i < lanes.size(); ++i)
-        for (const MemoryMap::Run& run : lanes[i].module->runs) {
-            bar(svg, scale, run, laneY(0) + barOffset, lanes[i].colour, lanes[i].name);
-            bar(svg, scale, run, laneY(i + 1) + barOffset, lanes[i].colour, lanes[i].name);
-        }
+    for (std::size_t i = 0; i < lanes.size(); ++i) {
+        bars(svg, scale, *lanes[i].module, laneY(0) + barOffset, lanes[i].colour, lanes[i].name);
+        bars(svg, scale, *lanes[i].module, laneY(i + 1) + barOffset, lanes[i].colour,
+             lanes[i].name);
+    }
     // Overlaps in red across the first lane.
     for (const MemoryMap::Overlap& o : map.overlaps()) {
         double x0, x1;

@@ -14,7 +14,9 @@
 
 namespace format {
 
-// The whole SVG document; `title` names the file it maps.
+// The whole SVG document; `title` names the file it maps (in the system's
+// code page on Windows, as file names come). A map of a file that could not
+// be read to its end says so.
 std::string mapSvg(const MemoryMap& map, const std::string& title);
 
 } // namespace format

@@ -265,6 +265,8 @@ std::string mapJson(const MemoryMap& map, const std::string* file) {
                             {"bytes", bytes[static_cast<int>(o.bytes)]}});
     out["overlaps"] = std::move(overlaps);
     out["overlaps_not_listed"] = map.overlapsNotListed();
+    if (!map.incomplete().empty())
+        out["error"] = map.incomplete();
     return jsonText(out);
 }
 

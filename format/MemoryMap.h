@@ -75,6 +75,10 @@ public:
     const std::vector<Overlap>& overlaps() const { return overlaps_; }
     std::uint64_t overlapsNotListed() const { return overlapsNotListed_; }
     const std::vector<PastTheTop>& pastTheTop() const { return pastTheTop_; }
+    // Marks the map as one of a file that could not be read to its end, for
+    // the reason given ("offset N: ...").
+    void markIncomplete(std::string why) { incomplete_ = std::move(why); }
+    const std::string& incomplete() const { return incomplete_; }
     // The whole file's: bytes of address space covered, code records.
     std::uint64_t size() const { return size_; }
     std::uint64_t records() const { return extents_.size(); }
@@ -108,6 +112,7 @@ private:
     std::uint64_t overlapsNotListed_ = 0;
     std::vector<PastTheTop> pastTheTop_;
     std::uint64_t size_ = 0;
+    std::string incomplete_;
 };
 
 // The map as text: a table of runs with each module's totals and the

@@ -79,6 +79,8 @@ bool formatFromFirstByte(int first, Format& format) {
 }
 
 namespace {
+const char kUnknown[] = "unknown";
+
 const char* aomfTypeName(AomfRecord type) {
     switch (type) {
     case AomfRecord::FileStart: return "file start";
@@ -93,7 +95,7 @@ const char* aomfTypeName(AomfRecord type) {
     case AomfRecord::Passed32: case AomfRecord::Passed42: case AomfRecord::Passed9A:
     case AomfRecord::Passed9C: return "passed over";
     }
-    return "unknown";
+    return kUnknown;
 }
 
 const char* omfTypeName(OmfRecord type) {
@@ -106,7 +108,7 @@ const char* omfTypeName(OmfRecord type) {
     case OmfRecord::Symbols: return "symbols";
     case OmfRecord::TypeDefinition: return "type definition";
     }
-    return "unknown";
+    return kUnknown;
 }
 } // namespace
 
@@ -383,7 +385,7 @@ void fail(DecodedRecord& d, const FramedRecord& r, const std::string& reason) {
 const char* unframed(const FramedRecord& r) {
     if (r.truncated)
         return "the file ends inside the record";
-    if (r.length == 0)
+    if (r.body.empty())
         return "the record has no checksum byte";
     return "";
 }
@@ -393,6 +395,10 @@ const char* unframed(const FramedRecord& r) {
 bool isCodeRecord(std::uint8_t type, Format format) {
     return format == Format::Omf ? type == static_cast<std::uint8_t>(OmfRecord::Code)
                                  : type == static_cast<std::uint8_t>(AomfRecord::Code);
+}
+
+bool isKnownRecord(std::uint8_t type, Format format) {
+    return recordTypeName(type, format) != kUnknown;
 }
 
 bool isSymbolRecord(std::uint8_t type, Format format) {
@@ -440,7 +446,7 @@ DecodedRecord decodeRecord(const FramedRecord& r, Format format) {
     d.type = r.type;
     d.hasLength = r.hasLength;
     d.length = r.length;
-    if (!r.truncated && r.length > 0) {
+    if (!r.truncated && !r.body.empty()) {
         d.hasChecksum = true;
         d.checksum = r.body.back();
         d.expectedChecksum = r.plainSum();

@@ -114,6 +114,9 @@ struct CodeFields {
     ByteSpan code;
 };
 bool isCodeRecord(std::uint8_t type, Format format);
+// Whether the record type is one of the format's (format/AomfRecords.h,
+// format/OmfRecords.h).
+bool isKnownRecord(std::uint8_t type, Format format);
 // Symbol records: AOMF 0x72 and 0x75, OMF XA 0x12.
 bool isSymbolRecord(std::uint8_t type, Format format);
 // False, with the reason, when the record does not decode.
@@ -123,6 +126,13 @@ bool decodeCode(const FramedRecord& record, Format format, CodeFields& fields,
 // The format of a file whose first byte is `first` (-1: the file is empty);
 // false when it is in neither.
 bool formatFromFirstByte(int first, Format& format);
+
+// How the records of a file are read to be converted: an AOMF file as the
+// converter reads it, an OMF XA file by its length fields.
+inline RecordScanner::Framing framingAsConverted(Format format) {
+    return format == Format::Aomf ? RecordScanner::Framing::AsConverted
+                                  : RecordScanner::Framing::ByLength;
+}
 
 // The name of a record type: "code", "file header", "passed over", ...
 const char* recordTypeName(std::uint8_t type, Format format);

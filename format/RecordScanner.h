@@ -21,9 +21,13 @@ struct FramedRecord {
     std::uint32_t length = 0;         // the length field, when present
     bool hasLength = false;
     // The bytes after the length field, valid until the scanner's next
-    // record.
+    // record: as many as the length field says, or, for an AOMF record read
+    // as the converter reads it, as its fields take.
     ByteSpan body;
-    bool truncated = false;           // the file ends before `length` bytes
+    bool truncated = false;           // the file ends before the record does
+    // Read as the converter reads it: the file ends one byte short of the
+    // record, whose checksum is taken as 0xFF.
+    bool lastByteMissing = false;
 
     // The record's bytes from its type byte on, as the checksum covers them.
     std::uint8_t plainSum() const;
@@ -71,7 +75,16 @@ private:
 
 class RecordScanner {
 public:
-    explicit RecordScanner(ByteSource& source);
+    // How a record's end is found. By its length field, as a dump shows a
+    // file; or, in an AOMF file, as the converter reads it: records 0xC0,
+    // 0xC6, 0x70 and 0x76 by their fields, whatever their length fields
+    // say, and the last record whole when only its checksum is missing,
+    // so that what is read of a file is what a conversion of it carries
+    // over.
+    enum class Framing { ByLength, AsConverted };
+
+    explicit RecordScanner(ByteSource& source, Framing framing = Framing::ByLength);
+    void setFraming(Framing framing) { framing_ = framing; }
     // The first byte of the file without consuming it; -1 when empty.
     int firstByte();
     // The next record; false at the end of the file.
@@ -87,9 +100,14 @@ private:
     // Holds up to `count` bytes from the next one ready at next_; returns
     // how many it holds, fewer only at the end of the bytes.
     std::size_t ready(std::size_t count);
+    // The size of a record that the converter reads by its fields, or
+    // `byLength` for one it reads by its length field.
+    std::size_t sizeByFields(std::uint8_t type, std::size_t byLength);
     void consume(std::size_t count);
 
     ByteSource& source_;
+    Framing framing_;
+    std::vector<std::uint8_t> lastRecord_; // the last record, one byte short, made whole
     const std::uint8_t* next_ = nullptr; // the bytes ready, from the next one on
     std::size_t readyCount_ = 0;
     std::vector<std::uint8_t> buffer_;   // for a source that is read by copying

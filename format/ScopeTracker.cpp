@@ -21,20 +21,25 @@ bool ScopeTracker::changesPlace(std::uint8_t type, Format format) {
     }
 }
 
+namespace {
+// A name as the converter reads it from an AOMF file: up to a NUL byte.
+std::string asRead(const std::string& name) { return name.substr(0, name.find('\0')); }
+} // namespace
+
 void ScopeTracker::record(const DecodedRecord& d) {
     if (!d.decoded)
         return;
     if (d.format == Format::Aomf) {
         switch (static_cast<AomfRecord>(d.type)) {
         case AomfRecord::ModuleStart:
-            startModule(d.fields.textOf("module"));
+            startModule(asRead(d.fields.textOf("module")));
             break;
         case AomfRecord::ModuleEnd:
             if (!endSeen_)
                 endModule();
             break;
         case AomfRecord::ScopeOpen:
-            openScope(d.fields.textOf("scope"));
+            openScope(asRead(d.fields.textOf("scope")));
             break;
         case AomfRecord::ScopeClose:
             closeScope();

@@ -9,7 +9,9 @@
 //   0x71 scope close                      kind 4 (5) scope close
 //
 // A module start opens a new module with no scope open; a module end
-// leaves none. A scope close closes the innermost open scope, if any.
+// leaves none. A scope close closes the innermost open scope, if any. The
+// names of an AOMF file are taken as the converter reads them: up to a NUL
+// byte.
 #ifndef MARLOCK_FORMAT_SCOPE_TRACKER_H
 #define MARLOCK_FORMAT_SCOPE_TRACKER_H
 

@@ -27,8 +27,16 @@ std::size_t SymbolListing::currentPlace() {
     return places_.size() - 1;
 }
 
+// A module is named as the file holds it or as a path shows it (escaped);
+// "-" names the place outside any module.
+bool SymbolListing::named(bool inModule, const std::string& module) const {
+    if (!inModule)
+        return *filter_.module == "-";
+    return module == *filter_.module || scopePath(&module, {}) == *filter_.module;
+}
+
 bool SymbolListing::wanted(const Place& place) const {
-    return !filter_.module || (place.inModule && place.module == *filter_.module);
+    return !filter_.module || named(place.inModule, place.module);
 }
 
 // Takes the entries of a symbol record as the decoder reads them: the
@@ -57,6 +65,7 @@ public:
         if (wanted_)
             place_ = l_.currentPlace();
         wanted_ = wanted_ && l_.wanted(l_.places_[place_]);
+        l_.moduleFound_ |= wanted_ && l_.filter_.module.has_value();
     }
     void beginEntry() override {
         keep();
@@ -99,8 +108,8 @@ bool SymbolListing::record(const FramedRecord& r, std::string& reason) {
         const DecodedRecord d = decodeRecord(r, format_);
         reason = d.reason;
         tracker_.record(d);
-        if (filter_.module && tracker_.module() != ScopeTracker::kNoModule &&
-            tracker_.moduleName() == *filter_.module)
+        if (filter_.module &&
+            named(tracker_.module() != ScopeTracker::kNoModule, tracker_.moduleName()))
             moduleFound_ = true;
         return d.decoded;
     }
@@ -194,6 +203,7 @@ void SymbolListing::sort(Order order) {
 }
 
 void SymbolListing::clear() {
+    cleared_ += entries_.size();
     entries_.clear();
     names_.clear();
 }

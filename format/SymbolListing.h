@@ -27,7 +27,9 @@ public:
 
     struct Filter {
         std::optional<std::uint8_t> space; // named entries in this memory space only
-        std::optional<std::string> module; // entries in modules of this name only
+        // Entries in modules of this name only: the name as the file holds
+        // it or as a path shows it; "-" for the entries outside any module.
+        std::optional<std::string> module;
     };
 
     // Where entries stand: a module (none outside any) and its open scopes.
@@ -64,6 +66,8 @@ public:
     Format format() const { return format_; }
     Entries entries() const { return which_; }
     const std::vector<Entry>& all() const { return entries_; }
+    // How many entries have been taken, those cleared included.
+    std::uint64_t taken() const { return cleared_ + entries_.size(); }
     std::string name(const Entry& e) const { return names_.substr(e.nameAt, e.nameLength); }
     const Place& place(const Entry& e) const { return places_[e.place]; }
     // Whether the file has a module that the filter names, when it names one.
@@ -73,6 +77,7 @@ private:
     class EntrySink;
 
     std::size_t currentPlace();
+    bool named(bool inModule, const std::string& module) const;
     bool wanted(const Place& place) const;
 
     Format format_;
@@ -84,6 +89,7 @@ private:
     std::vector<Place> places_;
     std::size_t trackedPlace_ = static_cast<std::size_t>(-1); // tracker's place of places_.back()
     bool moduleFound_ = false;
+    std::uint64_t cleared_ = 0;
 };
 
 // The header line of the text table, and the line of one entry, without

@@ -298,7 +298,7 @@ inline std::string inspectEveryWay(const Bytes& bytes, format::Format fileFormat
     for (const auto which : {SymbolListing::Entries::Named, SymbolListing::Entries::Lines}) {
         SymbolListing listing(fileFormat, which, {});
         format::MemorySource source(bytes.data(), bytes.size());
-        format::RecordScanner scanner(source);
+        format::RecordScanner scanner(source, format::framingAsConverted(fileFormat));
         format::FramedRecord r;
         std::string reason;
         while (scanner.next(r))
@@ -313,7 +313,7 @@ inline std::string inspectEveryWay(const Bytes& bytes, format::Format fileFormat
     format::MemoryMap map(fileFormat);
     format::CodeImage image;
     format::MemorySource source(bytes.data(), bytes.size());
-    format::RecordScanner scanner(source);
+    format::RecordScanner scanner(source, format::framingAsConverted(fileFormat));
     format::FramedRecord r;
     std::string reason;
     while (scanner.next(r)) {

@@ -37,7 +37,6 @@ TEST_F(Image, WritesEachFormat) {
          "\xBB\x5A"},
         {"image t.aof -o d.hex --start 0x12346", "d.hex",
          ":020000040001F9\n:01234600BBDB\n:00000001FF\n"},
-        {"image t.aof -o e.hex --first-word 0x1235", "e.hex", ":00000001FF\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -55,6 +54,49 @@ TEST_F(Image, WritesEachFormat) {
 
 // Records on either side of the 64 KiB and 16 MiB lines, and the shortest
 // and longest lines: srec_cat reads each file and finds the same bytes.
+// An image without code is written, with a warning that says why.
+TEST_F(Image, SaysWhenAnImageHasNoCode) {
+    put("t.aof", goodInput());
+    put("none.aof", cat({aomf::fileStart(), aomf::moduleStart("m"), aomf::moduleEnd()}));
+    const struct {
+        const char* args;
+        const char* file;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"image t.aof -o e.hex --first-word 0x1235", "e.hex", ":00000001FF\n",
+         "t.aof: warning: no code record begins with the word 0x1235"},
+        {"image none.aof -o n.bin", "n.bin", "", "none.aof: warning: there is no code record"},
+        {"image t.aof -o s.bin --start 0x20000 --end 0x20002", "s.bin", "\xFF\xFF",
+         "t.aof: warning: no code lies from 0x00020000 to before 0x00020002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "marlock: " + std::string(c.why) + "\n");
+        const Bytes written = contents(c.file);
+        EXPECT_EQ(std::string(written.begin(), written.end()), c.bytes);
+    }
+}
+
+// A wrong checksum in an OMF XA file makes no image unless the user takes
+// the records as they are.
+TEST_F(Image, RefusesRecordsWithAWrongChecksum) {
+    put("t.abs", cat({kHeaderT, support::banner(), kModuleStartM, withByte(kCode, 12, 0x00),
+                      kModuleEndM, kEndT}));
+    Outcome r = run("image t.abs -o t.hex");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "marlock: t.abs: offset 89: checksum 0x00 is wrong, expected 0x2A\n"
+                     "marlock: t.abs: records with a wrong checksum make no image; nothing "
+                     "written (--ignore-checksums takes them as they are)\n");
+    EXPECT_FALSE(exists("t.hex"));
+    r = run("image t.abs -o t.hex --ignore-checksums");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "marlock: t.abs: warning: offset 89: checksum 0x00 is wrong, expected 0x2A\n");
+    EXPECT_EQ(readText(dir_.file("t.hex")), ":020000040001F9\n:02234500AABB31\n:00000001FF\n");
+}
+
 TEST_F(Image, LinesAndLimitsOfTheFormats) {
     Bytes code(600);
     for (std::size_t i = 0; i < code.size(); ++i)
@@ -213,6 +255,8 @@ TEST_F(Image, RefusesOptionsItCannotCarryOut) {
         {"image t.aof -o t.hex --max-size 1M", "--max-size: only a binary image has a size to limit"},
         {"image t.aof -o t.bin --max-size lots",
          "--max-size: lots is not a size (such as 1048576, 0x100000 or 1M)"},
+        {"image t.aof -o t.bin --max-size 5G",
+         "--max-size: 5G is more than the address space holds (4G)"},
         {"image t.aof -o t.hex --start 0x100000001",
          "--start: 0x100000001 is not an address (0 to 0x100000000)"},
         {"image t.aof -o t.hex --start 0x20 --end 0x10", "--end: 0x10 comes before --start 0x20"},

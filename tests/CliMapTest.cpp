@@ -157,6 +157,23 @@ TEST_F(Map, DrawsThePicture) {
 }
 #endif
 
+// A map of a file that does not decode to its end says so, in the JSON
+// and in the picture, and the command fails.
+TEST_F(Map, SaysWhenItIsIncomplete) {
+    const Bytes good = goodInput();
+    put("cut.aof", Bytes(good.begin(), good.end() - 9)); // inside the code record at 18
+    const std::string why = "offset 18: record 0x66 (code) does not decode: the file ends inside "
+                            "the record";
+    Outcome r = run("map --json cut.aof");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "marlock: cut.aof: " + why + "\n");
+    EXPECT_NE(r.out.find(",\"error\":\"" + why + "\"}"), std::string::npos) << r.out;
+    r = run("map --svg cut.svg cut.aof");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(readText(dir_.file("cut.svg")).find(">Incomplete: " + why + "</text>"),
+              std::string::npos);
+}
+
 TEST_F(Map, RefusesWhatItCannotDo) {
     putExample();
     makeDirectory("dir");
@@ -171,6 +188,11 @@ TEST_F(Map, RefusesWhatItCannotDo) {
                                                    "Try 'marlock map --help' for more information.\n"},
         {"map --svg \"\" blink.abs", 2, "marlock: --svg: an empty name names no file\n"
                                       "Try 'marlock map --help' for more information.\n"},
+        {"map --svg - --json blink.abs", 2,
+         "marlock: --svg - and --json would both take standard output\n"
+         "Try 'marlock map --help' for more information.\n"},
+        {"map - -", 2, "marlock: map: standard input can be only one of the files\n"
+                       "Try 'marlock map --help' for more information.\n"},
         {"map --svg blink.abs blink.abs", 1, "marlock: blink.abs: cannot write the picture to "
                                              "destination blink.abs: destination is the source "
                                              "file\n"},

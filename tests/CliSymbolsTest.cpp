@@ -167,6 +167,50 @@ TEST_F(Symbols, WarnsOfAWrongChecksumAndGoesOn) {
                      "names them all\n");
 }
 
+// An AOMF file is read as the converter reads it: records 0xC0, 0xC6, 0x70
+// and 0x76 by their fields, whatever their length fields say, a last
+// record without its checksum whole, names up to a NUL byte. What the
+// reading goes on past is warned about; unknown records are passed over.
+TEST_F(Symbols, ReadsAnAomfFileAsTheConverterReadsIt) {
+    // 0xC0 at 12 (8 bytes), its length field covering the symbol record
+    // after it too (at 20, 17 bytes); 0x67 at 37 (5 bytes); 0xC6 at 42.
+    Bytes longModule = aomf::moduleStart(std::string("m\0x", 3));
+    longModule[1] += 17;
+    const Bytes symbol = aomf::symbols(0x00, aomf::namedSymbol(4, 0x10, 3, "a"));
+    const Bytes end = aomf::moduleEnd();
+    put("t.aof", cat({aomf::fileStart(), longModule, symbol, aomf::record(0x67, {1}),
+                      Bytes(end.begin(), end.end() - 1)}));
+    const Outcome r = run("symbols t.aof");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kHeader + "00000010  0x04   0x0003  0x00  \"a\"                   m\n");
+    EXPECT_EQ(r.err,
+              "marlock: t.aof: warning: offset 12: the length field of record 0xC0 says 22 bytes, "
+              "its fields take 5; it is read by its fields, as convert reads it\n"
+              "marlock: t.aof: warning: offset 37: record type 0x67 is unknown (convert stops at "
+              "it); it is passed over\n"
+              "marlock: t.aof: warning: offset 42: the file ends one byte short, without the "
+              "record's checksum; convert reads it so\n");
+}
+
+TEST_F(Symbols, SelectsModulesAsTheyAreShown) {
+    put("t.aof", cat({aomf::fileStart(), aomf::symbols(0x00, aomf::namedSymbol(4, 1, 3, "o")),
+                      aomf::moduleStart("a b"),
+                      aomf::symbols(0x00, aomf::namedSymbol(4, 2, 3, "i")), aomf::moduleEnd()}));
+    const std::string outside = "00000001  0x04   0x0003  0x00  \"o\"                   -\n";
+    const std::string inside = "00000002  0x04   0x0003  0x00  \"i\"                   a\\x20b\n";
+    for (const auto& [module, line] : {std::pair<std::string, std::string>{"-", outside},
+                                       {"\"a b\"", inside},
+                                       {"'a\\x20b'", inside}}) {
+        SCOPED_TRACE(module);
+        const Outcome r = run("symbols --module " + module + " t.aof");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, kHeader + line);
+        EXPECT_EQ(r.err, "");
+    }
+    const Outcome r = run("-v symbols t.aof");
+    EXPECT_EQ(r.err, "marlock: t.aof: 2 symbols\n");
+}
+
 TEST_F(Symbols, RefusesWhatItCannotDo) {
     put("t.aof", goodInput());
     const struct {
@@ -184,6 +228,7 @@ TEST_F(Symbols, RefusesWhatItCannotDo) {
         {"symbols --lines --space 4 t.aof", "marlock: --space: line entries have no memory space\n"},
         {"symbols --space 0x100 t.aof",
          "marlock: --space: 0x100 is not a memory-space code (0x00 to 0xFF)\n"},
+        {"symbols - t.aof -", "marlock: symbols: standard input can be only one of the files\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

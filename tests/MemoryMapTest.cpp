@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AomfGenerator.h"
+#include "CodeImage.h"
 #include "MemoryMap.h"
 #include "RecordBuilder.h"
 #include "RecordDecoder.h"
@@ -38,7 +39,7 @@ MemoryMap mapOf(const Bytes& file, Format fileFormat, bool again = true) {
     format::MemorySource memory(file.data(), file.size());
     OnceSource once(file);
     format::ByteSource& source = again ? static_cast<format::ByteSource&>(memory) : once;
-    format::RecordScanner scanner(source);
+    format::RecordScanner scanner(source, format::framingAsConverted(fileFormat));
     format::FramedRecord r;
     std::string reason;
     while (scanner.next(r))
@@ -200,6 +201,57 @@ TEST(MemoryMap, AnInputAndItsConversionHaveTheSameMap) {
         EXPECT_EQ(out.firstWords().size(), in.firstWords().size());
         EXPECT_TRUE(in.overlaps().empty());
     }
+}
+
+// The example with each of its bytes altered, and cut one byte short: an
+// input that converts with result 0 maps, and makes an image, as its
+// conversion does, the converter's reading of records by their fields
+// included.
+format::CodeImage imageOf(const Bytes& file, Format fileFormat) {
+    format::CodeImage image;
+    format::MemorySource source(file.data(), file.size());
+    format::RecordScanner scanner(source, format::framingAsConverted(fileFormat));
+    format::FramedRecord r;
+    std::string reason;
+    while (scanner.next(r))
+        EXPECT_TRUE(image.record(r, fileFormat, 0, true, reason)) << reason;
+    image.finish();
+    return image;
+}
+
+TEST(MemoryMap, AnAlteredInputMapsAsItsConversionDoes) {
+    const Bytes example = support::readFile(MARLOCK_EXAMPLE_AOF);
+    std::size_t converted = 0;
+    for (std::size_t at = 0; at <= example.size(); ++at) {
+        Bytes input = example;
+        if (at == example.size())
+            input.pop_back();
+        else
+            input[at] ^= 0x5A;
+        const support::Converted c = support::convert(input);
+        if (c.report.error || c.report.result != CONVERT_OK)
+            continue;
+        ++converted;
+        SCOPED_TRACE("byte " + std::to_string(at));
+        const MemoryMap in = mapOf(input, Format::Aomf);
+        const MemoryMap out = mapOf(c.output, Format::Omf);
+        ASSERT_EQ(in.modules().size(), out.modules().size());
+        for (std::size_t i = 0; i < in.modules().size(); ++i)
+            EXPECT_EQ(runsOf(out.modules()[i]), runsOf(in.modules()[i]));
+        ASSERT_EQ(in.firstWords().size(), out.firstWords().size());
+        for (std::size_t i = 0; i < in.firstWords().size(); ++i)
+            EXPECT_EQ(in.firstWords()[i].bytes, out.firstWords()[i].bytes);
+        const format::CodeImage a = imageOf(input, Format::Aomf);
+        const format::CodeImage b = imageOf(c.output, Format::Omf);
+        ASSERT_EQ(a.pieces().size(), b.pieces().size());
+        for (std::size_t i = 0; i < a.pieces().size(); ++i) {
+            const auto& p = a.pieces()[i];
+            const auto& q = b.pieces()[i];
+            EXPECT_EQ(p.start, q.start);
+            EXPECT_EQ(Bytes(p.bytes, p.bytes + p.count), Bytes(q.bytes, q.bytes + q.count));
+        }
+    }
+    EXPECT_GT(converted, 200u);
 }
 
 } // namespace

@@ -26,7 +26,7 @@ SymbolListing listingOf(const Bytes& file, Format fileFormat, SymbolListing::Ent
                         SymbolListing::Filter filter = {}) {
     SymbolListing listing(fileFormat, which, std::move(filter));
     format::MemorySource source(file.data(), file.size());
-    format::RecordScanner scanner(source);
+    format::RecordScanner scanner(source, format::framingAsConverted(fileFormat));
     format::FramedRecord r;
     std::string reason;
     while (scanner.next(r))
@@ -177,11 +177,45 @@ void expectSameEntries(const Bytes& input) {
                 EXPECT_EQ(b.number, a.number);
                 continue;
             }
-            EXPECT_EQ(out.name(b), CConverter::translateSymbolName(in.name(a)));
+            // The converter reads a name up to a NUL byte.
+            const std::string name = in.name(a);
+            EXPECT_EQ(out.name(b), CConverter::translateSymbolName(name.substr(0, name.find('\0'))));
             EXPECT_EQ(b.space, CConverter::translateSpace(a.space));
             EXPECT_EQ(b.type, CConverter::translateType(a.type) & 0xFFFF);
         }
     }
+}
+
+// The converter reads records 0xC0, 0xC6, 0x70 and 0x76 by their fields,
+// whatever their length fields say, and a last record without its
+// checksum: altered so, the example still converts, and still lists as its
+// conversion does. Every byte of it altered, and the last one cut off.
+TEST(SymbolListing, AnAlteredInputListsAsItsConversionDoes) {
+    const Bytes example = support::readFile(MARLOCK_EXAMPLE_AOF);
+    ASSERT_GT(example.size(), 500u);
+    std::size_t converted = 0;
+    for (std::size_t at = 0; at <= example.size(); ++at) {
+        for (const std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xA3}}) {
+            Bytes input = example;
+            if (at == example.size()) {
+                input.pop_back();
+            } else if (input[at] != value) {
+                input[at] = value;
+            } else {
+                continue;
+            }
+            const support::Converted c = support::convert(input);
+            if (c.report.error || c.report.result != CONVERT_OK)
+                continue;
+            ++converted;
+            SCOPED_TRACE("byte " + std::to_string(at) + " made " + std::to_string(value));
+            for (const auto which : {SymbolListing::Entries::Named, SymbolListing::Entries::Lines})
+                EXPECT_EQ(namedEntries(listingOf(input, Format::Aomf, which)).size(),
+                          namedEntries(listingOf(c.output, Format::Omf, which)).size());
+            expectSameEntries(input);
+        }
+    }
+    EXPECT_GT(converted, 200u); // most alterations of names, addresses and values convert
 }
 
 TEST(SymbolListing, AnInputAndItsConversionListTheSameEntries) {
