@@ -51,28 +51,27 @@ public:
     }
     ~OutputSink() override { finish(); }
 
-    void write(const char* bytes, std::size_t count) override {
+    void write(const char* bytes, std::size_t count) override { output_.write(bytes, count); }
+
+    // The text is made in the block that is not being written.
+    char* textBlock(std::size_t& size) override {
+        if (!thread_.joinable())
+            return ImageSink::textBlock(size);
+        size = kBlockSize;
+        return blocks_[current_].get();
+    }
+    void textMade(char* block, std::size_t used) override {
         if (!thread_.joinable()) {
-            output_.write(bytes, count);
+            ImageSink::textMade(block, used);
             return;
         }
-        while (count > 0) {
-            const std::size_t take = std::min(count, kBlockSize - used_);
-            std::memcpy(blocks_[current_].get() + used_, bytes, take);
-            used_ += take;
-            bytes += take;
-            count -= take;
-            if (used_ == kBlockSize)
-                handOver();
-        }
+        handOver(used);
     }
 
-    // Writes what is left and ends the thread.
+    // Waits until the last block is written and ends the thread.
     void finish() {
         if (!thread_.joinable())
             return;
-        if (used_ > 0)
-            handOver();
         {
             std::unique_lock<std::mutex> lock(mutex_);
             done_.wait(lock, [this] { return pendingSize_ == 0; });
@@ -85,14 +84,15 @@ public:
 private:
     static constexpr std::size_t kBlockSize = 1 << 20;
 
-    void handOver() {
+    // Hands the current block over to the thread, once the other is
+    // written, and makes that one current.
+    void handOver(std::size_t used) {
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [this] { return pendingSize_ == 0; });
         pending_ = blocks_[current_].get();
-        pendingSize_ = used_;
+        pendingSize_ = used;
         work_.notify_one();
         current_ ^= 1;
-        used_ = 0;
     }
 
     void run() {
@@ -112,7 +112,6 @@ private:
     OutputFile& output_;
     std::unique_ptr<char[]> blocks_[2];
     int current_ = 0;
-    std::size_t used_ = 0;
     std::mutex mutex_;
     std::condition_variable work_; // a block is handed over, or the thread is to stop
     std::condition_variable done_; // the block handed over is written
@@ -135,6 +134,9 @@ int read(InputFile& input, std::uint32_t file, bool ignoreChecksums, CodeImage& 
     RecordReading reading(input, format, report,
                           ignoreChecksums ? RecordReading::Checksums::Warn
                                           : RecordReading::Checksums::Refuse);
+    format::ByteSpan all;
+    if (input.whole(all))
+        image.expect(all.size());
     FramedRecord r;
     try {
         while (scanner.next(r)) {

@@ -49,6 +49,10 @@ public:
     // it does not decode.
     bool record(const FramedRecord& record, Format format, std::uint32_t file, bool lasting,
                 std::string& reason);
+    // Makes room at once for the pieces of a file of `bytes` bytes, so that
+    // they are not moved as they come (a piece for every 128 bytes; more
+    // still find room).
+    void expect(std::uint64_t bytes) { pieces_.reserve(pieces_.size() + bytes / 128); }
     // Takes a code record found at `offset` of file number `file`.
     void add(std::uint32_t file, std::uint64_t offset, const CodeFields& fields, bool lasting);
     // Once the last record is taken: orders the pieces, finds the overlaps
