@@ -200,7 +200,7 @@ TEST_F(Symbols, SelectsModulesAsTheyAreShown) {
     const std::string inside = "00000002  0x04   0x0003  0x00  \"i\"                   a\\x20b\n";
     for (const auto& [module, line] : {std::pair<std::string, std::string>{"-", outside},
                                        {"\"a b\"", inside},
-                                       {"'a\\x20b'", inside}}) {
+                                       {"\"a\\x20b\"", inside}}) {
         SCOPED_TRACE(module);
         const Outcome r = run("symbols --module " + module + " t.aof");
         EXPECT_EQ(r.status, 0);
