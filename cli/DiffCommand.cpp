@@ -98,6 +98,11 @@ bool sameFields(const FieldList& a, const FieldList& b, bool withoutPath) {
 // left out, a checksum that follows from the path does not count, only one
 // that is wrong.
 bool checksumsDiffer(const DecodedRecord& a, const DecodedRecord& b, bool withoutPath) {
+    // A checksum that is wrong in one file and right in the other differs,
+    // whatever its byte: the records' other bytes differ, or it would be
+    // right in both.
+    if (a.format == Format::Omf && a.checksumRight() != b.checksumRight())
+        return true;
     if (a.checksum == b.checksum)
         return false;
     if (!withoutPath)
@@ -395,6 +400,19 @@ void compare(RecordQueue& a, RecordQueue& b, DifferenceReport& report, const Dif
     }
 }
 
+// Whether a file is empty: kEmpty, kNotEmpty, or kUnknown when it cannot be
+// opened or read (formatOf says why).
+constexpr int kEmpty = 1, kNotEmpty = 2, kUnknown = 4;
+int emptiness(InputFile& input, RecordScanner& scanner) {
+    if (!input.isOpen())
+        return kUnknown;
+    try {
+        return scanner.firstByte() < 0 ? kEmpty : kNotEmpty;
+    } catch (const InputFile::ReadError&) {
+        return kUnknown;
+    }
+}
+
 } // namespace
 
 int runDiff(const std::string& pathA, const std::string& pathB, const DiffOptions& options,
@@ -402,6 +420,22 @@ int runDiff(const std::string& pathA, const std::string& pathB, const DiffOption
     InputFile inputA(pathA), inputB(pathB);
     try {
         RecordScanner scannerA(inputA), scannerB(inputB);
+        // Two empty files are the same, as cmp says; an empty file differs
+        // from one with bytes, whatever they are.
+        const int emptyA = emptiness(inputA, scannerA);
+        const int emptyB = emptiness(inputB, scannerB);
+        if (emptyA == kEmpty && emptyB == kEmpty)
+            return 0;
+        if (emptyA + emptyB == kEmpty + kNotEmpty) {
+            if (!options.quiet)
+                out << printable((emptyA == kEmpty ? inputA : inputB).name()) << " is empty, "
+                    << printable((emptyA == kEmpty ? inputB : inputA).name()) << " is not\n";
+            if (!out.flush()) {
+                reportOutputFailure(report);
+                return 2;
+            }
+            return 1;
+        }
         Format formatA, formatB;
         const bool readableA = formatOf(inputA, scannerA, formatA, report);
         const bool readableB = formatOf(inputB, scannerB, formatB, report);

@@ -278,16 +278,25 @@ int dumpFile(InputFile& input, const DumpOptions& options, bool nameFiles, bool&
         const std::string* file = nameFiles ? &input.name() : nullptr;
         AomfState state;
         FramedRecord r;
+        std::uint64_t undecoded = 0;
         while (out && scanner.next(r)) {
             const DecodedRecord d = decodeRecord(r, format);
             if (options.json)
                 out << jsonLine(d, file) << "\n";
             else
                 showRecord(d, out, state, limits);
+            // What cannot be decoded is dumped raw; it fails the file, as
+            // check fails it.
+            if (!d.decoded && undecoded++ == 0)
+                report.error(input.name(), "offset " + std::to_string(d.offset) + ": record " +
+                                               hex(d.type) + " (" + d.typeName() +
+                                               ") does not decode: " + d.reason);
             if (r.truncated)
                 break;
         }
-        return 0;
+        if (undecoded > 1)
+            report.error(input.name(), std::to_string(undecoded) + " records do not decode");
+        return undecoded > 0 ? 1 : 0;
     } catch (const InputFile::ReadError& why) {
         report.error(input.name(), why.what());
         return 1;

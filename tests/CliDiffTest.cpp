@@ -208,6 +208,44 @@ TEST_F(MarlockTool, DiffLeavesOutThePathsWhenAsked) {
                      "wrong.abs: expected 0xE7)\n");
 }
 
+// A byte of a record changed without its checksum mended: the checksum now
+// wrong is named, with what it should be, beside what changed; with the
+// path left out, a path that differs is left out, a wrong checksum never.
+TEST_F(MarlockTool, DiffNamesAChecksumThatIsWrongInEitherFile) {
+    put("t.abs", expectedT());
+    put("path.abs", cat({withByte(kHeaderT, 6, 'B'), support::banner(), kModuleStartM, kCode,
+                         kModuleEndM, kEndT}));
+    put("code.abs", omfModule(withByte(kCode, 10, 0xAC)));
+    Outcome r = run("diff --ignore-path t.abs path.abs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "offset 0 / 0  type 0xFF (file header)  checksum: 0xE7 / 0xE7 (wrong in "
+                     "path.abs: expected 0xB5)\n");
+    r = run("diff t.abs code.abs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "offset 89 / 89  type 0x06 (code)  code: 1 of 2 bytes differs, the first at "
+                     "address 0x00012345\n"
+                     "offset 89 / 89  type 0x06 (code)  checksum: 0x2A / 0x2A (wrong in code.abs: "
+                     "expected 0x2C)\n");
+}
+
+// Two empty files are the same, as cmp says; an empty file and another
+// differ.
+TEST_F(MarlockTool, DiffOfEmptyFiles) {
+    put("e1", {});
+    put("e2", {});
+    put("t.abs", expectedT());
+    Outcome r = run("diff e1 e2");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    r = run("diff e1 t.abs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "e1 is empty, t.abs is not\n");
+    r = run("diff -q t.abs e2");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+}
+
 TEST_F(MarlockTool, DiffShowsAtMostTheLimitAndCountsTheRest) {
     put("a.aof", aomfModule(cat({aomf::code(1, 0x10, {0xAA}), aomf::code(1, 0x20, {0xAA}),
                                  aomf::code(1, 0x30, {0xAA})})));

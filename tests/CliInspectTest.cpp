@@ -93,34 +93,50 @@ TEST_F(MarlockTool, DumpDecodesAnOmfFileAndJudgesEachChecksum) {
 
 // Content that cannot be decoded is shown raw with the reason, and the dump
 // goes on with the next record where the framing allows.
+// What cannot be decoded is dumped raw, with the reason, and the dump goes
+// on; the file fails, with the first such record named, as check fails it.
 TEST_F(MarlockTool, DumpShowsWhatItCannotDecodeAndGoesOn) {
     const struct {
         const char* label;
         Bytes bytes;
         const char* reason;
         const char* next; // a line that must follow
+        const char* err;
     } cases[] = {
         {"symbol kind 0x02",
          cat({aomf::fileStart(), aomf::symbols(0x02, {0x01}), aomf::moduleStart("m")}),
-         "    cannot decode: symbol kind 0x02 is not converted", "    module \"m\""},
+         "    cannot decode: symbol kind 0x02 is not converted", "    module \"m\"",
+         "offset 12: record 0x72 (symbols) does not decode: symbol kind 0x02 is not converted"},
         {"code record of one byte",
          cat({aomf::fileStart(), aomf::record(0x66, {0x34}), aomf::moduleStart("m")}),
-         "    cannot decode: the record ends inside the first word", "    module \"m\""},
+         "    cannot decode: the record ends inside the first word", "    module \"m\"",
+         "offset 12: record 0x66 (code) does not decode: the record ends inside the first word"},
         {"OMF name longer than its record",
          cat({kHeaderT, omf::record(0x0A, {0x02, 0x00, 0x01, 0x05, 'm'}), kEndT}),
          "    cannot decode: the record ends inside the name",
-         "offset 21  type 0x04 (file end)  length 7  checksum 0xE8 ok"},
+         "offset 21  type 0x04 (file end)  length 7  checksum 0xE8 ok",
+         "offset 12: record 0x0A (scope) does not decode: the record ends inside the name"},
         {"file ends inside a record", cat({aomf::fileStart(), Bytes{0xC0, 0x02, 0x00, 0x01}}),
-         "    cannot decode: the file ends inside the record", "    raw: 01"},
+         "    cannot decode: the file ends inside the record", "    raw: 01",
+         "offset 12: record 0xC0 (module start) does not decode: the file ends inside the "
+         "record"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         put("x", c.bytes);
         const Outcome r = run("dump x");
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "marlock: x: " + std::string(c.err) + "\n");
         expectLinesInOrder(r.out, {c.reason, c.next});
     }
+    // Random bytes after a valid header: each record that does not decode
+    // is dumped, the first named, the rest counted.
+    put("junk", cat({kHeaderT, Bytes{0x06, 0x01, 0x00, 0x99, 0x06, 0x02, 0x00, 0x99, 0x99}}));
+    const Outcome r = run("dump junk");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "marlock: junk: offset 12: record 0x06 (code) does not decode: the record "
+                     "ends inside the opening byte\n"
+                     "marlock: junk: 2 records do not decode\n");
 }
 
 // Several files: each dumped after a line with its name and format, an

@@ -141,7 +141,7 @@ TEST_F(MarlockTool, JsonDumpOfRawRecordsOddNamesAndSeveralFiles) {
                       Bytes{0xC0, 0x02, 0x00, 0x01}}));
     put("h.abs", cat({kHeaderT, kEndT}));
     const Outcome r = run("dump --json x.aof h.abs");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1); // x.aof has records that do not decode
     const std::vector<Json> records = jsonLines(r.out);
     ASSERT_EQ(records.size(), 6u);
     EXPECT_EQ(records[1], Json::parse(R"({"file": "x.aof", "offset": 12, "type": 102,
