@@ -8,6 +8,7 @@
 
 #include "Command.h"
 #include "InputFile.h"
+#include "Numbers.h"
 #include "OmfRecords.h"
 #include "RecordDecoder.h"
 #include "RecordScanner.h"
@@ -471,21 +472,30 @@ Command addDiffCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
     parser->add_option("FILE", *files, "The two files; - is standard input");
     parser->add_flag("--ignore-path", options->ignorePath,
                      "Leave out the path of the header and end records");
-    parser->add_option("--limit", options->limit,
-                       "Show at most N differences and count the rest (default 50; 0: all)")
-        ->type_name("N")
-        ->check(CLI::Range(std::size_t{0}, std::size_t{1000000000}));
+    auto limit = std::make_shared<std::string>();
+    CLI::Option* limitOption =
+        parser->add_option("--limit", *limit,
+                           "Show at most N differences and count the rest (default 50; 0: all)")
+            ->type_name("N");
     addVerbosityFlags(*parser, verbosity);
     parser->footer("\nEach difference is one line: the record's offsets in the two files, its\n"
                    "type, then the field with its value in the first file / in the second.\n"
                    "With -q nothing is printed. Exit status: 0 the same, 1 different,\n"
                    "2 trouble (a file unreadable, or the formats differ).");
-    return {parser, files, [files, options, &verbosity](const Reporter& report) {
+    return {parser, files, [files, options, limit, limitOption, &verbosity](const Reporter& report) {
                 if (files->size() != 2)
                     return usageError("diff: name two files", "diff");
                 if ((*files)[0] == "-" && (*files)[1] == "-")
                     return usageError("diff: standard input can be only one of the files",
                                       "diff");
+                std::uint64_t value;
+                if (limitOption->count() > 0) {
+                    if (!parseNumber(*limit, 1000000000, value))
+                        return usageError("--limit: " + printable(*limit) +
+                                              " is not a number of differences (0 to 1000000000)",
+                                          "diff");
+                    options->limit = static_cast<std::size_t>(value);
+                }
                 options->quiet = verbosity.quiet;
                 return runDiff((*files)[0], (*files)[1], *options, std::cout, report);
             }};

@@ -41,9 +41,6 @@ int usageError(const std::string& text, const std::string& command) {
 namespace {
 constexpr int kUsageError = 2;
 
-std::string usageFailure(const CLI::App*, const CLI::Error& e) {
-    return std::string("marlock: ") + e.what() + "\nTry 'marlock --help' for more information.\n";
-}
 
 #if defined(_WIN32)
 // The program gets its arguments in the system's code page. A character
@@ -74,6 +71,90 @@ std::string argumentOutsideCodePage() {
 }
 #endif
 
+// An option that takes one value takes the last one given, as in GNU tools:
+// a script can add its own after a default.
+void lastValueWins(CLI::App& app) {
+    for (CLI::App* command : app.get_subcommands({}))
+        for (CLI::Option* option : command->get_options())
+            if (!option->get_positional() && option->get_type_size() > 0 &&
+                option->get_items_expected_max() == 1)
+                option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+// The command named among `args` (given in order), if any.
+std::string commandNamed(CLI::App& app, const std::vector<std::string>& args) {
+    for (const std::string& arg : args)
+        for (CLI::App* command : app.get_subcommands({}))
+            if (arg == command->get_name())
+                return arg;
+    return "";
+}
+
+// A flag takes no value: "--strict=yes" is refused as "--strict=banana" is,
+// not read as a yes. Returns the exit status of the usage error, or 0.
+int flagWithValue(CLI::App& app, const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        const std::size_t equals = arg.find('=');
+        if (arg.rfind("--", 0) != 0 || equals == std::string::npos)
+            continue;
+        const std::string name = arg.substr(0, equals);
+        std::vector<CLI::App*> apps = app.get_subcommands({});
+        apps.push_back(&app);
+        for (CLI::App* command : apps)
+            for (const CLI::Option* option : command->get_options())
+                if (!option->get_positional() && option->get_items_expected_max() == 0 &&
+                    option->check_lname(name.substr(2)))
+                    return cli::usageError(name + " takes no value",
+                                           commandNamed(app, args));
+    }
+    return 0;
+}
+
+// No command, or none that the tool knows: the message, the usage and the
+// list of commands.
+int noCommand(CLI::App& app, const std::string& text) {
+    std::cerr << "marlock: " << text << "\nUsage: marlock [-q|-v] COMMAND [OPTIONS] FILE...\n"
+              << "Commands:\n";
+    for (const CLI::App* command : app.get_subcommands({}))
+        std::cerr << "  " << command->get_name()
+                  << std::string(10 - std::min<std::size_t>(9, command->get_name().size()), ' ')
+                  << command->get_description() << "\n";
+    std::cerr << "Try 'marlock --help' or 'marlock COMMAND --help' for more information.\n";
+    return kUsageError;
+}
+
+// A command line the parser refused, said in the tool's words: an unknown
+// option, an argument where none goes, an option without its value, no
+// command; with a hint to the help of the command given.
+int parseFailure(CLI::App& app, const CLI::ParseError& e) {
+    std::vector<CLI::App*> parsed = app.get_subcommands();
+    CLI::App* command = parsed.empty() ? nullptr : parsed.front();
+    const std::string name = command ? command->get_name() : "";
+    if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+        std::vector<std::string> extras = command ? command->remaining() : app.remaining();
+        if (extras.empty())
+            extras = app.remaining();
+        const std::string first = extras.empty() ? "" : cli::printable(extras.front());
+        if (first.rfind("-", 0) == 0 && first.size() > 1)
+            return cli::usageError("unknown option '" + first + "'", name);
+        if (!command)
+            return noCommand(app, "unknown command '" + first + "'");
+        return cli::usageError("unexpected argument '" + first + "'", name);
+    }
+    if (!command && dynamic_cast<const CLI::RequiredError*>(&e)) {
+        const std::vector<std::string> words = app.remaining();
+        return noCommand(app, words.empty()
+                                  ? "name a command"
+                                  : "unknown command '" + cli::printable(words.front()) + "'");
+    }
+    // "--sort: 1 required ORDER missing": an option given without its value.
+    const std::string what = e.what();
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) &&
+        what.find(" missing") != std::string::npos && what.find(':') != std::string::npos)
+        return cli::usageError(what.substr(0, what.find(':')) + " needs a value", name);
+    return cli::usageError(what, name);
+}
+
 // Help and the version that could not be written (on a full disk) are no
 // success.
 int afterWritingHelp(int status) {
@@ -91,7 +172,6 @@ int main(int argc, char** argv) {
                  "marlock"};
     app.set_version_flag("--version", "marlock " MARLOCK_VERSION);
     app.require_subcommand(1);
-    app.failure_message(usageFailure);
     cli::VerbosityFlags verbosity;
     cli::addVerbosityFlags(app, verbosity);
     const cli::Command commands[] = {cli::addConvertCommand(app, verbosity),
@@ -117,25 +197,27 @@ int main(int argc, char** argv) {
         afterDashes.assign(dashes + 1, args.end());
         args.erase(dashes, args.end());
     }
+    lastValueWins(app);
+    if (const int status = flagWithValue(app, args))
+        return status;
     std::reverse(args.begin(), args.end()); // the parser takes them last first
     try {
         app.parse(args);
     } catch (const CLI::ParseError& e) {
-        // A mistyped command word leaves no subcommand; saying which words
-        // were not understood helps more than "A subcommand is required".
-        if (e.get_exit_code() != 0 && app.get_subcommands().empty() && !app.remaining().empty()) {
-            // The message joins the words back to front; this list is reversed.
-            app.exit(CLI::ExtrasError(app.remaining_for_passthrough()));
-            return kUsageError;
-        }
-        return afterWritingHelp(app.exit(e));
+        if (e.get_exit_code() == 0) // --help and --version
+            return afterWritingHelp(app.exit(e));
+        return parseFailure(app, e);
     }
-
     cli::Reporter report;
     report.verbosity = verbosity.level();
     for (const cli::Command& command : commands)
         if (*command.parser) {
             command.files->insert(command.files->end(), afterDashes.begin(), afterDashes.end());
+            // An empty name (from an unset variable, say) names no file.
+            if (std::count(command.files->begin(), command.files->end(), "") > 0)
+                return cli::usageError(command.parser->get_name() +
+                                           ": an empty name names no file",
+                                       command.parser->get_name());
             return command.run(report);
         }
     return kUsageError;

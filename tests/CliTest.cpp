@@ -851,6 +851,65 @@ TEST_F(MarlockTool, UsageErrorsExitWithStatus2AndTouchNoFile) {
     EXPECT_TRUE(fs::is_empty(dir_.file("out")));
 }
 
+// Usage errors in the tool's own words, each with the help of the command
+// the user was at.
+TEST_F(MarlockTool, UsageErrorsInTheToolsOwnWords) {
+    put("a.abs", expectedT());
+    const struct {
+        const char* args;
+        const char* says;
+        const char* command;
+    } cases[] = {
+        {"dump --bogus a.abs", "unknown option '--bogus'", "dump "},
+        {"--bogus check a.abs", "unknown option '--bogus'", "check "},
+        {"diff --limit abc a.abs a.abs",
+         "--limit: abc is not a number of differences (0 to 1000000000)", "diff "},
+        {"check --strict=yes a.abs", "--strict takes no value", "check "},
+        {"check --strict=banana a.abs", "--strict takes no value", "check "},
+        {"diff --ignore-path=1 a.abs a.abs", "--ignore-path takes no value", "diff "},
+        {"symbols a.abs --sort", "--sort needs a value", "symbols "},
+        {"convert \"\"", "convert: an empty name names no file", "convert "},
+        {"dump a.abs \"\"", "dump: an empty name names no file", "dump "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "marlock: " + std::string(c.says) + "\nTry 'marlock " + c.command +
+                             "--help' for more information.\n");
+    }
+    // No command, or one the tool does not know: the usage and the commands.
+    for (const char* args : {"", "-q", "frobnicate a.abs"}) {
+        SCOPED_TRACE(args);
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 2);
+        expectLinesInOrder(r.err, {std::string("marlock: ") + (*args == 'f'
+                                                                   ? "unknown command 'frobnicate'"
+                                                                   : "name a command"),
+                                   "Usage: marlock [-q|-v] COMMAND [OPTIONS] FILE...",
+                                   "Commands:"});
+        for (const char* command : {"convert", "dump", "check", "diff", "symbols", "map", "image"})
+            EXPECT_NE(r.err.find("\n  " + std::string(command) + " "), std::string::npos);
+    }
+}
+
+// An option given twice takes its last value, as in GNU tools.
+TEST_F(MarlockTool, TheLastOfARepeatedOptionWins) {
+    put("a.aof", goodInput());
+    Outcome r = run("convert a.aof -o first.abs -o t.abs --recorded-path x.abs "
+                    "--recorded-path t.abs");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(contents("t.abs"), expectedT());
+    EXPECT_FALSE(exists("first.abs"));
+    // The code record's first word and address changed: two differences.
+    put("b.abs", cat({kHeaderT, support::banner(), kModuleStartM,
+                      withByte(withByte(kCode, 4, 0x35), 9, 0x46), kModuleEndM, kEndT}));
+    r = run("diff --limit 5 --limit 1 t.abs b.abs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("not shown (--limit 1)"), std::string::npos) << r.out;
+}
+
 TEST_F(MarlockTool, HelpForTheToolAndEachCommand) {
     const struct {
         const char* args;
