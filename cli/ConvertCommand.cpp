@@ -257,6 +257,8 @@ Command addConvertCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
     parser->add_option("--recorded-path", options->recordedPath,
                        "The path that the output's header and end records carry (one input "
                        "only); by default the output's path as named");
+    parser->add_flag("--force", options->force,
+                     "Write to standard output even when it is a terminal");
     parser->add_flag("--keep-partial", options->keepPartial,
                      "Keep the output of a failed conversion, for diagnosis");
     addVerbosityFlags(*parser, verbosity);
@@ -272,6 +274,11 @@ Command addConvertCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
                     return usageError("convert: name at least one file", "convert");
                 if (!options->output.empty() && options->inputs.size() != 1)
                     return usageError("-o names the output of a single input; use -d for several",
+                                      "convert");
+                if (options->output == kStandardStream && !options->force &&
+                    standardOutputIsTerminal())
+                    return usageError("standard output is a terminal, where an OMF XA file would "
+                                      "be garbage (--force writes it there)",
                                       "convert");
                 return runConvert(*options, report);
             }};

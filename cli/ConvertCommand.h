@@ -17,6 +17,7 @@ struct ConvertOptions {
     std::string directory;                     // -d: where every output goes
     std::optional<std::string> recordedPath;   // --recorded-path
     bool keepPartial = false;
+    bool force = false;                        // binary output to a terminal
 };
 
 // The name the dialog program would choose: the source's path with its

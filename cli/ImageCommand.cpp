@@ -358,6 +358,8 @@ Command addImageCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
     CLI::Option* firstWord = parser->add_option(
         "--first-word", given->firstWord, "Only the code records whose first word is W")
         ->type_name("W");
+    parser->add_flag("--force", options->force,
+                     "Write a binary image to standard output even when it is a terminal");
     parser->add_flag("--ignore-checksums", options->ignoreChecksums,
                      "Take OMF XA records whose checksum is wrong as they are, with a warning, "
                      "instead of refusing the image");
@@ -398,6 +400,10 @@ Command addImageCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
                 }
                 std::uint64_t value;
                 const bool binary = options->format == ImageFormat::Binary;
+                if (binary && options->output == "-" && !options->force &&
+                    standardOutputIsTerminal())
+                    return usage("standard output is a terminal, where a binary image would be "
+                                 "garbage (--force writes it there)");
                 if (lineLength->count() > 0) {
                     const unsigned longest = options->format == ImageFormat::SRecord
                                                  ? format::SRecordWriter::kLongestLine

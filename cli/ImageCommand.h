@@ -28,6 +28,7 @@ struct ImageOptions {
     std::optional<std::uint16_t> firstWord; // only code records with this first word
     bool allowOverlap = false;              // the later record wins where bytes differ
     bool ignoreChecksums = false;           // records with a wrong checksum are taken
+    bool force = false;                     // a binary image to a terminal
 };
 
 // The format an output file's name asks for: .hex and .ihex Intel HEX;

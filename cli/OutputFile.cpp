@@ -9,6 +9,8 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace cli {
@@ -113,6 +115,14 @@ int OutputFile::finish() {
     if (error != 0)
         return error;
     return temporary_ ? temporary_->replaceTarget() : 0;
+}
+
+bool standardOutputIsTerminal() {
+#if defined(_WIN32)
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return isatty(fileno(stdout)) != 0;
+#endif
 }
 
 std::FILE* binaryStandardOutput() {

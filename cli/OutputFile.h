@@ -66,6 +66,10 @@ private:
 // Standard output in binary mode on every system.
 std::FILE* binaryStandardOutput();
 
+// Whether standard output is a terminal, where binary output would be
+// garbage on the screen.
+bool standardOutputIsTerminal();
+
 } // namespace cli
 
 #endif

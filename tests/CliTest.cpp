@@ -894,6 +894,34 @@ TEST_F(MarlockTool, UsageErrorsInTheToolsOwnWords) {
     }
 }
 
+#if !defined(_WIN32)
+// Binary output is not written to a terminal unless forced, as gzip does;
+// text is. Standard output is made a terminal by script(1).
+TEST_F(MarlockTool, BinaryOutputIsNotWrittenToATerminal) {
+    put("a.aof", goodInput());
+    const struct {
+        const char* args;
+        int status;
+        const char* shows; // what the terminal shows, in part
+    } cases[] = {
+        {"convert -o - a.aof", 2, "standard output is a terminal, where an OMF XA file would be "
+                                  "garbage (--force writes it there)"},
+        {"image -O binary -o - a.aof", 2, "standard output is a terminal, where a binary image "
+                                          "would be garbage (--force writes it there)"},
+        {"image -O ihex -o - a.aof", 0, ":02234500AABB31"},
+        {"convert --force -o - --recorded-path t.abs a.aof", 0, "From Raisonance AOMF format"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const int status = shell(dir_.path(), std::string("script -qec \"'$marlock' ") +
+                                                   c.args + "\" /dev/null > screen");
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(readText(dir_.file("screen")).find(c.shows), std::string::npos)
+            << readText(dir_.file("screen"));
+    }
+}
+#endif
+
 // An option given twice takes its last value, as in GNU tools.
 TEST_F(MarlockTool, TheLastOfARepeatedOptionWins) {
     put("a.aof", goodInput());
