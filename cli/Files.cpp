@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Interrupt.h"
+#include "SystemPath.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -58,8 +59,8 @@ int errnoFor(DWORD error) {
 // Devices such as NUL or COM1 have no attributes; they open as character
 // devices or pipes.
 bool isDevice(const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileW(systemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     const DWORD type = GetFileType(h);
@@ -68,8 +69,9 @@ bool isDevice(const std::string& path) {
 }
 
 unsigned long linksOf(const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileW(systemPath(path).c_str(), 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return 1;
     BY_HANDLE_FILE_INFORMATION info;
@@ -81,6 +83,14 @@ unsigned long linksOf(const std::string& path) {
 bool isSeparator(char c) { return c == '/'; }
 constexpr char kSeparator = '/';
 #endif
+
+void removeFile(const std::string& path) {
+#if defined(_WIN32)
+    DeleteFileW(systemPath(path).c_str());
+#else
+    unlink(path.c_str());
+#endif
+}
 
 } // namespace
 
@@ -129,10 +139,10 @@ int Temporary::replaceTarget() {
 // The target's other names keep naming it; that it is not replaced in one
 // step is the price, as for every tool that keeps them.
 int Temporary::writeOverTarget() {
-    File from(std::fopen(path_.c_str(), "rb"));
+    File from(openFile(path_, "rb"));
     if (!from)
         return errno;
-    File to(std::fopen(target_.c_str(), "wb"));
+    File to(openFile(target_, "wb"));
     if (!to)
         return errno;
     std::vector<char> block(1 << 16);
@@ -144,7 +154,7 @@ int Temporary::writeOverTarget() {
     if (std::fclose(to.release()) != 0)
         return errno;
     from.reset();
-    std::remove(path_.c_str());
+    removeFile(path_);
     return 0;
 }
 
@@ -157,7 +167,7 @@ Status status(const std::string& path) {
         s.kind = Kind::Other;
         return s;
     }
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         s.error = errnoFor(GetLastError());
         return s;
@@ -186,10 +196,20 @@ Status status(std::FILE* stream) {
 std::string followLinks(const std::string& path) { return path; }
 
 std::string identity(const std::string& path) {
-    char full[MAX_PATH];
-    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    std::string key = length > 0 && length < MAX_PATH ? std::string(full, length) : path;
-    CharUpperBuffA(key.data(), static_cast<DWORD>(key.size())); // names ignore case here
+    std::wstring wide = systemPath(path);
+    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(needed, L'\0');
+    const DWORD length = needed ? GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr) : 0;
+    if (length > 0 && length < needed)
+        wide.assign(full, 0, length);
+    if (wide.rfind(L"\\\\?\\", 0) == 0)
+        wide.erase(0, 4);
+    CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size())); // names ignore case here
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                          nullptr, 0, nullptr, nullptr);
+    std::string key(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), key.data(), bytes,
+                        nullptr, nullptr);
     return key;
 }
 
@@ -197,11 +217,7 @@ Temporary::Temporary(const std::string& target, const Status& existing)
     : target_(target), targetLinks_(existing.links) {
     const std::string directory = directoryOf(target);
     std::string name = fileNameOf(target);
-    // ".NAME.NNNNNN": a name of at most 255 characters, and a whole path
-    // within what the 8-bit calls take (MAX_PATH with its terminator).
-    const std::size_t used = (directory == "." ? 0 : directory.size() + 1) + 8;
-    if (used + name.size() > MAX_PATH - 1)
-        name.resize(used < MAX_PATH - 1 ? MAX_PATH - 1 - used : 0);
+    // ".NAME.NNNNNN": a name of at most 255 characters.
     if (name.size() > 255 - 8)
         name.resize(255 - 8);
     error_ = EEXIST;
@@ -210,8 +226,8 @@ Temporary::Temporary(const std::string& target, const Status& existing)
         std::snprintf(suffix, sizeof suffix, ".%06X",
                       (static_cast<unsigned>(_getpid()) * 100 + attempt) & 0xFFFFFF);
         const std::string candidate = join(directory, "." + name + suffix);
-        HANDLE h = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = CreateFileW(systemPath(candidate).c_str(), GENERIC_WRITE, 0, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             error_ = errnoFor(GetLastError());
             continue;
@@ -225,13 +241,14 @@ Temporary::Temporary(const std::string& target, const Status& existing)
 
 Temporary::~Temporary() {
     if (!path_.empty()) {
-        DeleteFileA(path_.c_str());
+        removeFile(path_);
         removeNothingOnInterrupt();
     }
 }
 
 int Temporary::moveOverTarget() {
-    return MoveFileExA(path_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)
+    return MoveFileExW(systemPath(path_).c_str(), systemPath(target_).c_str(),
+                       MOVEFILE_REPLACE_EXISTING)
                ? 0
                : errnoFor(GetLastError());
 }

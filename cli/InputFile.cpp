@@ -3,9 +3,10 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <system_error>
 
+#include "Files.h"
+#include "SystemPath.h"
 #include "Text.h"
 
 #include <sys/stat.h>
@@ -41,12 +42,11 @@ InputFile::InputFile(const std::string& path, Reading reading)
     }
     // A directory opens for reading on some systems and fails for another
     // reason (access denied) on others; either way, it is a directory.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
+    if (files::status(path).kind == files::Kind::Directory) {
         openFailure_ = because("cannot open", EISDIR);
         return;
     }
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = openFile(path, "rb");
     if (!file_) {
         openFailure_ = because("cannot open", errno);
         return;

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "SystemPath.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -14,8 +16,13 @@ namespace cli {
 namespace {
 
 // Read by the handler, which may run at any moment: the name is written
-// while `armed` is 0, and `armed` is set only once it is whole.
+// while `armed` is 0, and `armed` is set only once it is whole. Windows
+// takes it as its wide calls do, of any length.
+#if defined(_WIN32)
+wchar_t pendingPath[4096];
+#else
 char pendingPath[4096];
+#endif
 volatile std::sig_atomic_t armed = 0;
 
 #if defined(_WIN32)
@@ -59,10 +66,15 @@ void installHandlers() {
 void removeOnInterrupt(const std::string& path) {
     installHandlers();
     armed = 0;
-    if (path.size() >= sizeof pendingPath)
+#if defined(_WIN32)
+    const std::wstring name = systemPath(path);
+#else
+    const std::string& name = path;
+#endif
+    if (name.size() >= sizeof pendingPath / sizeof pendingPath[0])
         return; // a path the handler could not hold is not promised
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::memcpy(pendingPath, path.c_str(), path.size() + 1);
+    std::memcpy(pendingPath, name.c_str(), (name.size() + 1) * sizeof pendingPath[0]);
     std::atomic_signal_fence(std::memory_order_seq_cst); // whole before it is armed
     armed = 1;
 }
@@ -74,7 +86,7 @@ void removeNothingOnInterrupt() { armed = 0; }
 // opened for that); it goes when the process ends.
 BOOL WINAPI endOnConsoleEvent(DWORD event) {
     if (armed && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT))
-        DeleteFileA(pendingPath);
+        DeleteFileW(pendingPath);
     return FALSE;
 }
 #endif

@@ -5,6 +5,7 @@
 
 #include "FileIdentity.h"
 #include "Report.h"
+#include "SystemPath.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -86,7 +87,7 @@ OutputFile::~OutputFile() {
 }
 
 int OutputFile::open() {
-    stream_ = toStandardOutput() ? binaryStandardOutput() : std::fopen(path_.c_str(), "wb");
+    stream_ = toStandardOutput() ? binaryStandardOutput() : openFile(path_, "wb");
     if (!stream_)
         return errno;
     // Many small writes (the pieces of a binary image) go out in few large

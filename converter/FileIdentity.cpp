@@ -1,5 +1,7 @@
 #include "FileIdentity.h"
 
+#include "SystemPath.h"
+
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
@@ -14,8 +16,9 @@ bool isSameFile(std::FILE* open, const std::string& path) {
     BY_HANDLE_FILE_INFORMATION a, b;
     if (!identify(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(open))), a))
         return false;
-    HANDLE other = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE other = CreateFileW(systemPath(path).c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     bool same = identify(other, b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
                 a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
     if (other != INVALID_HANDLE_VALUE)
@@ -39,7 +42,7 @@ bool isRegularFile(std::FILE* open) {
 }
 
 bool isRegularFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
            !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }

@@ -6,6 +6,7 @@
 
 #include "FileIdentity.h"
 #include "InternalError.h"
+#include "SystemPath.h"
 
 #if !defined(_WIN32)
 #include <sys/mman.h>
@@ -19,7 +20,7 @@ CInputReader::CInputReader() = default;
 CInputReader::~CInputReader() { close(); }
 
 bool CInputReader::open(const std::string& path) {
-    owned_.reset(std::fopen(path.c_str(), "rb"));
+    owned_.reset(openFile(path, "rb"));
     if (!owned_)
         return false;
     // The reader keeps its own block buffer; a second one in stdio would

@@ -15,6 +15,7 @@
 
 #include "FileIdentity.h"
 #include "InternalError.h"
+#include "SystemPath.h"
 
 using marlock::InternalError;
 
@@ -49,7 +50,7 @@ int errnoFor(DWORD error) {
 // tool interrupted by Ctrl-C removes its unfinished output from another
 // thread, where it cannot close this handle first.
 std::FILE* openForWriting(const std::string& path) {
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE,
+    HANDLE handle = CreateFileW(systemPath(path).c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -79,13 +80,13 @@ std::FILE* openForWriting(const std::string& path) {
 // empty temporary file.)
 std::FILE* openForWriting(const std::string& path) {
     if (isRegularFile(path)) {
-        if (std::FILE* file = std::fopen(path.c_str(), "r+b")) {
+        if (std::FILE* file = openFile(path, "r+b")) {
             if (std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0)
                 return file;
             std::fclose(file);
         }
     }
-    return std::fopen(path.c_str(), "wb");
+    return openFile(path, "wb");
 }
 #endif
 

@@ -1,0 +1,21 @@
+// Paths as the system takes them. The library and the tool get paths as
+// 8-bit strings in the system's code page. On Windows its 8-bit calls
+// refuse a path of MAX_PATH characters or more; its wide calls take any
+// length once the path is absolute and begins with \\?\. Elsewhere the
+// 8-bit path is the system's own.
+#ifndef MARLOCK_SYSTEM_PATH_H
+#define MARLOCK_SYSTEM_PATH_H
+
+#include <cstdio>
+#include <string>
+
+#if defined(_WIN32)
+// `path` for the wide calls: as it is while it is short, else made absolute
+// and prefixed with \\?\ (\\?\UNC\ for a share), so that any length works.
+std::wstring systemPath(const std::string& path);
+#endif
+
+// fopen for a path of any length the file system allows.
+std::FILE* openFile(const std::string& path, const char* mode);
+
+#endif
