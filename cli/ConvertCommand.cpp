@@ -137,8 +137,12 @@ std::vector<Job> plan(const ConvertOptions& o, std::string& why, const Reporter&
 }
 
 // Converts; reports the outcome of a conversion that has written its output
-// where it belongs, or failed.
+// where it belongs, or failed. Output to standard output whose reader has
+// gone ends quietly, as a filter in a pipeline does.
 bool finish(const Job& job, const marlock::ConversionReport& r, const Reporter& report) {
+    if (job.destination == kStandardStream && r.result == CONVERT_CANNOT_OPEN_DESTINATION &&
+        closedPipe(r.writeError))
+        return false;
     if (!succeeded(r)) {
         report.error(job.inputName(), failureMessage(r, job.destinationName()));
         return false;

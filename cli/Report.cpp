@@ -124,11 +124,9 @@ void Reporter::info(const std::string& message) const {
         line(message);
 }
 
-namespace {
-// Whether the last write failed on a pipe whose reader has gone. Unless
-// SIGPIPE is ignored, that has ended the process before this on POSIX
-// systems. Windows has no EPIPE: its C run time gives EINVAL for a write to
-// a pipe that is closed.
+// Unless SIGPIPE is ignored, a write to a pipe whose reader has gone has
+// ended the process before this on POSIX systems. Windows has no EPIPE: its
+// C run time gives EINVAL for a write to a pipe that is closed.
 bool closedPipe(int error) {
 #if defined(_WIN32)
     return error == EINVAL && GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE;
@@ -136,7 +134,6 @@ bool closedPipe(int error) {
     return error == EPIPE;
 #endif
 }
-} // namespace
 
 void reportOutputFailure(const Reporter& report) {
     const int why = errno;

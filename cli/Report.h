@@ -37,6 +37,9 @@ private:
 // system's words, unless its reader has gone away (a closed pipe), which
 // needs no word.
 void reportOutputFailure(const Reporter& report);
+// Whether a write to standard output failed with `error` because its reader
+// has gone away.
+bool closedPipe(int error);
 
 // `text` with its control characters escaped (\n, \t, \x1B, ...), so that a
 // file name cannot break a message line or steer the terminal.

@@ -22,6 +22,8 @@ struct ConversionReport {
     std::string reason;                   // why for results 1, 2 and 3, in words;
                                           // for internal error 2, why the source could
                                           // not be read (empty: it ended inside a record)
+    int writeError = 0;                   // the system's error when the output could
+                                          // not be written
 };
 
 // What a conversion reads and writes: files by their paths, or in place of

@@ -192,6 +192,7 @@ ConversionReport convert(const ConversionFiles& files) {
     report.recordOffset = converter.recordOffset();
     report.recordType = converter.recordType();
     report.reason = converter.failureReason();
+    report.writeError = converter.output.error();
     if (report.error == InternalError::FileReading && converter.input.readError())
         report.reason = std::strerror(converter.input.readError());
     return report;

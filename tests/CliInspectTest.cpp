@@ -485,8 +485,12 @@ TEST_F(MarlockTool, DumpReportsAFullDisk) {
 // `marlock dump | head -1`: when the reader stops reading, the dump ends
 // without a word. SIGPIPE ends it (status 128 + 13), or, where SIGPIPE is
 // ignored, the write fails and the dump ends with status 1.
-TEST_F(MarlockTool, DumpEndsQuietlyWhenThePipeIsClosed) {
+TEST_F(MarlockTool, CommandsEndQuietlyWhenThePipeIsClosed) {
     put("long.abs", longFile());
+    Bytes code = aomf::fileStart();
+    for (int i = 0; i < 4000; ++i)
+        code = cat({code, aomf::code(1, 0x100u * i, Bytes(32, 0x5A))});
+    put("long.aof", code);
     const struct {
         const char* label;
         const char* setUp;
@@ -496,15 +500,17 @@ TEST_F(MarlockTool, DumpEndsQuietlyWhenThePipeIsClosed) {
         {"SIGPIPE as it comes", "", {"141\n", "1\n"}},
         {"SIGPIPE ignored", "trap '' PIPE; ", {"1\n"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        ASSERT_EQ(shell(dir_.path(), std::string(c.setUp) +
-                                         "{ \"$marlock\" dump long.abs 2>err; echo $? >status; }"
-                                         " | head -c 1 >/dev/null"),
-                  0);
-        EXPECT_EQ(readText(dir_.file("err")), "");
-        EXPECT_EQ(c.statuses.count(readText(dir_.file("status"))), 1u)
-            << readText(dir_.file("status"));
+    for (const char* command : {"dump long.abs", "convert -o - long.aof",
+                                "image -O ihex -o - long.aof", "dump --json long.abs"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(command) + ", " + c.label);
+            ASSERT_EQ(shell(dir_.path(), std::string(c.setUp) + "{ \"$marlock\" " + command +
+                                             " 2>err; echo $? >status; } | head -c 1 >/dev/null"),
+                      0);
+            EXPECT_EQ(readText(dir_.file("err")), "");
+            EXPECT_EQ(c.statuses.count(readText(dir_.file("status"))), 1u)
+                << readText(dir_.file("status"));
+        }
     }
 }
 

@@ -468,7 +468,80 @@ TEST_F(MarlockTool, LongestDestinationNamesAreWritten) {
     EXPECT_EQ(listing(), (Names{"t.aof"}));
 }
 
+// A path longer than the system's 8-bit calls take (MAX_PATH on Windows) is
+// converted, dumped and written as on every system; a recorded path that no
+// record can hold is refused in the same words everywhere.
+TEST_F(MarlockTool, LongPathsWorkAsOnEverySystem) {
+    put("t.aof", goodInput());
+    const std::string step(100, 'd');
+    std::string deep = step;
+    for (int level = 0; level < 3; ++level, deep += DIR_SEPARATOR + step) {
 #if defined(_WIN32)
+        // Made as the tool makes them, through the wide calls and \\?\.
+        const std::string full = dir_.path().string() + "\\" + deep;
+        const std::wstring wide(full.begin(), full.end());
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + wide).c_str(), nullptr));
+#else
+        fs::create_directory(dir_.file(deep));
+#endif
+    }
+    deep.resize(deep.size() - step.size() - 1);
+    const std::string out = deep + DIR_SEPARATOR "t.abs";
+    Outcome r = run("convert t.aof -o " + out + " --recorded-path t.abs");
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = run("dump " + out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("    path \"t.abs\""), std::string::npos);
+    r = run("convert -o " + out + " - --recorded-path t.abs", dir_.file("t.aof"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = run("convert t.aof -o " + deep + DIR_SEPARATOR "u.abs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "marlock: t.aof: cannot write destination " + deep + DIR_SEPARATOR +
+                         "u.abs: destination path longer than 255 characters\n");
+}
+
+#if defined(_WIN32)
+// Output to a pipe whose reader has gone ends quietly, with status 1, as on
+// POSIX systems where SIGPIPE is ignored; the C run time says "Invalid
+// argument" for such a write, which is not shown.
+TEST_F(MarlockTool, OutputToAClosedPipeEndsQuietly) {
+    Bytes code = aomf::fileStart();
+    for (int i = 0; i < 4000; ++i)
+        code = cat({code, aomf::code(1, 0x100u * i, Bytes(32, 0x5A))});
+    put("long.aof", code);
+    for (const char* args : {"convert -o - long.aof", "dump long.aof"}) {
+        SCOPED_TRACE(args);
+        SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE reading, writing;
+        ASSERT_TRUE(CreatePipe(&reading, &writing, &inherited, 4096));
+        SetHandleInformation(reading, HANDLE_FLAG_INHERIT, 0);
+        const std::string err = dir_.file("err");
+        HANDLE errFile = CreateFileA(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CloseHandle(reading); // the reader is gone before anything is written
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = writing;
+        startup.hStdError = errFile;
+        std::string command = std::string("\"" MARLOCK_BINARY "\" ") + args;
+        PROCESS_INFORMATION process{};
+        const std::string directory = dir_.path().string();
+        ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                   directory.c_str(), &startup, &process));
+        CloseHandle(writing);
+        CloseHandle(errFile);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD status = 0;
+        GetExitCodeProcess(process.hProcess, &status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        EXPECT_EQ(status, 1u);
+        EXPECT_EQ(readText(err), "");
+    }
+}
+
 // Names in the system code page (here 1252), from end to end.
 bool existsAnsi(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
