@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "Command.h"
 
@@ -47,6 +49,46 @@ constexpr int kUsageError = 2;
 // that the code page lacks arrives as '?' or as a look-alike ("a" for an
 // alpha): the name would then be another file's, or no file's. Returns the
 // first such argument, as the program got it; empty when there is none.
+// `name` in the code page, with what it lacks replaced; false when nothing
+// is lacking.
+bool outsideCodePage(const std::wstring& name, std::string& ansi) {
+    BOOL replaced = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, nullptr,
+                                         0, nullptr, &replaced);
+    if (size <= 0 || !replaced)
+        return false;
+    ansi.resize(static_cast<std::size_t>(size));
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, ansi.data(), size,
+                        nullptr, nullptr);
+    ansi.resize(static_cast<std::size_t>(size - 1));
+    return true;
+}
+
+// The names a wildcard pattern matches, as the C run time expands it for
+// the program: in the pattern's directory, which stays as given.
+std::vector<std::wstring> matches(const std::wstring& pattern) {
+    std::vector<std::wstring> found;
+    const std::size_t slash = pattern.find_last_of(L"\\/:");
+    const std::wstring directory = slash == std::wstring::npos ? L"" : pattern.substr(0, slash + 1);
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return found;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..")
+            found.push_back(directory + name);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return found;
+}
+
+// The program gets its arguments in the system's code page, wildcards
+// expanded there. A character that the code page lacks arrives as '?' or as
+// a look-alike ("a" for an alpha): the name would then be another file's,
+// or no file's. Returns the first argument, or name a wildcard matches,
+// that has such a character, as the program would get it; empty when there
+// is none.
 std::string argumentOutsideCodePage() {
     if (GetACP() == CP_UTF8)
         return {}; // every character has its bytes
@@ -56,15 +98,14 @@ std::string argumentOutsideCodePage() {
         return {};
     std::string found;
     for (int i = 1; i < count && found.empty(); ++i) {
-        BOOL replaced = FALSE;
-        const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], -1, nullptr,
-                                             0, nullptr, &replaced);
-        if (size > 0 && replaced) {
-            found.resize(static_cast<std::size_t>(size));
-            WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], -1, found.data(), size,
-                                nullptr, nullptr);
-            found.resize(static_cast<std::size_t>(size - 1));
-        }
+        const std::wstring argument = wide[i];
+        if (outsideCodePage(argument, found))
+            break;
+        if (argument.find_first_of(L"*?") == std::wstring::npos)
+            continue;
+        for (const std::wstring& name : matches(argument))
+            if (outsideCodePage(name, found))
+                break;
     }
     LocalFree(wide);
     return found;

@@ -622,6 +622,19 @@ TEST_F(MarlockTool, NamesTheCodePageCannotHoldAreRefused) {
             << r.err;
     }
     EXPECT_EQ(listing(), (Names{"cafe.aof"}));
+    // A wildcard that matches such a name: the same refusal, as the name
+    // would reach the tool as "?.aof".
+    const std::wstring alpha = (dir_.path() / L"\u03B1.aof").wstring();
+    ASSERT_TRUE(CopyFileW((dir_.path() / L"cafe.aof").wstring().c_str(), alpha.c_str(), TRUE));
+    for (const wchar_t* args : {L"convert *.aof", L"symbols ?.aof"}) {
+        SCOPED_TRACE(fs::path(args).string());
+        const Outcome r = marlockWide(dir_.path(), args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "marlock: ?.aof: has characters that code page 1252 cannot hold; the "
+                         "program would not get the name right\n"
+                         "Try 'marlock --help' for more information.\n");
+    }
+    EXPECT_FALSE(fs::exists(dir_.path() / L"cafe.abs"));
 }
 
 // Names that leave no room in their component for the temporary name's
