@@ -170,23 +170,32 @@ std::size_t InputFile::readSome(std::uint8_t* to, std::size_t count) {
 }
 
 bool formatOf(InputFile& input, format::RecordScanner& scanner, format::Format& fileFormat,
-              const Reporter& report) {
+              std::string& why) {
     if (!input.isOpen()) {
-        report.error(input.name(), input.openFailure());
+        why = input.openFailure();
         return false;
     }
     int first = -1;
     try {
         first = scanner.firstByte();
-    } catch (const InputFile::ReadError& why) {
-        report.error(input.name(), why.what());
+    } catch (const InputFile::ReadError& error) {
+        why = error.what();
         return false;
     }
     if (format::formatFromFirstByte(first, fileFormat))
         return true;
-    report.error(input.name(), first < 0 ? "the file is empty"
-                                         : "neither an AOMF nor an OMF XA file (first byte " +
-                                               format::hex(std::uint32_t(first)) + ")");
+    why = first < 0 ? "the file is empty"
+                    : "neither an AOMF nor an OMF XA file (first byte " +
+                          format::hex(std::uint32_t(first)) + ")";
+    return false;
+}
+
+bool formatOf(InputFile& input, format::RecordScanner& scanner, format::Format& fileFormat,
+              const Reporter& report) {
+    std::string why;
+    if (formatOf(input, scanner, fileFormat, why))
+        return true;
+    report.error(input.name(), why);
     return false;
 }
 

@@ -66,6 +66,9 @@ private:
 // false when the file cannot be opened or read, or is in neither format.
 bool formatOf(InputFile& input, format::RecordScanner& scanner, format::Format& fileFormat,
               const Reporter& report);
+// The same, with the reason in `why` instead of a message.
+bool formatOf(InputFile& input, format::RecordScanner& scanner, format::Format& fileFormat,
+              std::string& why);
 
 } // namespace cli
 

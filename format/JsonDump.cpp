@@ -68,4 +68,32 @@ std::string jsonLine(const DecodedRecord& d, const std::string* file) {
     return jsonText(line);
 }
 
+std::string findingJson(const std::string& file, const Finding& f, bool fails) {
+    Json line = Json::object();
+    line["file"] = jsonFileName(file);
+    line["offset"] = f.offset;
+    if (f.type >= 0)
+        line["type"] = f.type;
+    line["severity"] = fails ? "problem" : "warning";
+    line["text"] = f.text;
+    return jsonText(line);
+}
+
+std::string checkFailureJson(const std::string& file, const std::string& text) {
+    Json line = Json::object();
+    line["file"] = jsonFileName(file);
+    line["severity"] = "problem";
+    line["text"] = text;
+    return jsonText(line);
+}
+
+std::string checkSummaryJson(const CheckSummary& s) {
+    Json summary = Json::object();
+    summary["files"] = s.files;
+    summary["failed"] = s.failed;
+    summary["problems"] = s.problems;
+    summary["warnings"] = s.warnings;
+    return jsonText(Json{{"summary", summary}});
+}
+
 } // namespace format

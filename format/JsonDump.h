@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "OmfChecker.h"
 #include "RecordDecoder.h"
 
 namespace format {
@@ -23,6 +24,20 @@ namespace format {
 // The record's JSON object on one line, without the line end; `file` is
 // left out when null.
 std::string jsonLine(const DecodedRecord& record, const std::string* file);
+
+// `marlock check --json`: a finding of the rules of OmfChecker.h,
+//   {"file": ..., "offset": 89, "type": 6, "severity": "problem", "text": ...}
+// ("type" only for a finding about one record; "severity" is "problem" for
+// what fails the file, else "warning"); a file that could not be checked,
+//   {"file": ..., "severity": "problem", "text": "cannot open: ..."};
+// and the summary that ends the output,
+//   {"summary": {"files": 2, "failed": 1, "problems": 1, "warnings": 0}}.
+struct CheckSummary {
+    std::size_t files = 0, failed = 0, problems = 0, warnings = 0;
+};
+std::string findingJson(const std::string& file, const Finding& finding, bool fails);
+std::string checkFailureJson(const std::string& file, const std::string& text);
+std::string checkSummaryJson(const CheckSummary& summary);
 
 } // namespace format
 

@@ -16,14 +16,15 @@ void append(Findings& to, Findings&& more) {
 } // namespace
 
 void OmfChecker::problem(std::uint64_t offset, const std::string& text) {
-    found_.push_back({offset, text, Finding::Severity::Problem});
+    found_.push_back({offset, text, Finding::Severity::Problem, type_});
 }
 
 void OmfChecker::warning(std::uint64_t offset, const std::string& text) {
-    found_.push_back({offset, text, Finding::Severity::Warning});
+    found_.push_back({offset, text, Finding::Severity::Warning, type_});
 }
 
 Findings OmfChecker::record(const FramedRecord& r) {
+    type_ = r.type;
     if (seenEnd_ && !reportedAfterEnd_) {
         problem(r.offset, "record " + hex(r.type) + " after the end record");
         reportedAfterEnd_ = true; // one line for all that follow
@@ -201,6 +202,7 @@ void OmfChecker::checkTypeDefinition(const FramedRecord& r, ByteCursor& c) {
 }
 
 Findings OmfChecker::finish(std::uint64_t size) {
+    type_ = -1;
     if (records_ == 0) {
         problem(0, "the file is empty");
         return std::exchange(found_, {});

@@ -30,6 +30,7 @@ struct Finding {
     std::uint64_t offset; // in the file, where the finding applies
     std::string text;
     Severity severity;
+    int type = -1; // the type byte of the record it is about; -1 for the file as a whole
 
     bool isProblem() const { return severity == Severity::Problem; }
 };
@@ -56,6 +57,7 @@ private:
     void closeScope(std::uint64_t offset, const std::string& name);
 
     Findings found_;
+    int type_ = -1; // of the record being checked
     std::size_t records_ = 0;
     bool ended_ = false; // the latest record is an end record
     bool seenEnd_ = false;

@@ -29,7 +29,7 @@ add_executable(marlock_tests ${marlock_test_sources}
 target_link_libraries(marlock_tests PRIVATE marlock_core GTest::gtest_main)
 
 # The tool is found beside the test program (both go to the build's bin/).
-add_executable(marlock_cli_tests CliTest.cpp CliInspectTest.cpp CliDiffTest.cpp CliJsonDumpTest.cpp
+add_executable(marlock_cli_tests CliTest.cpp CliInspectTest.cpp CliDiffTest.cpp CliJsonTest.cpp
   CliSymbolsTest.cpp CliMapTest.cpp CliImageTest.cpp ${PROJECT_SOURCE_DIR}/bench/AomfGenerator.cpp
   $<TARGET_OBJECTS:marlock_test_console>)
 target_link_libraries(marlock_cli_tests PRIVATE marlock_core GTest::gtest_main)

@@ -1,6 +1,6 @@
-// Runs the real marlock binary's dump --json and dump --full: the JSON is
-// parsed, and each record's fields are held against the values the record
-// builder was given.
+// Runs the real marlock binary's JSON outputs, dump --json, check --json and
+// diff --json, and dump --full: the JSON is parsed, and each record's fields
+// are held against the values the record builder was given.
 #include <nlohmann/json.hpp>
 
 #include "CliSupport.h"
@@ -153,6 +153,50 @@ TEST_F(MarlockTool, JsonDumpOfRawRecordsOddNamesAndSeveralFiles) {
         "raw": "01"})"));
     EXPECT_EQ(records[4]["file"], "h.abs");
     EXPECT_EQ(records[5]["fields"]["path"], "t.abs");
+}
+
+// check --json: one object per finding, in file order, a file that cannot
+// be checked as one problem, and the summary last; --strict makes the
+// warning a problem. Offsets as in CheckGoesOnPastABadFile.
+TEST_F(MarlockTool, JsonCheckGivesEachFindingThenASummary) {
+    const Bytes head = cat({kHeaderT, support::banner(), kModuleStartM});
+    put("a.abs", expectedT());
+    put("b.abs", cat({head, withByte(kModuleEndM, 8, 0x00), kEndT}));
+    put("w.abs", cat({head, kEndT}));
+    put("d.abs", cat({head, kModuleEndM, omf::fileEnd("u.abs")}));
+    const char* const b = R"({"file": "b.abs", "offset": 89, "type": 10, "severity": "problem",
+                              "text": "checksum 0x00 is wrong, expected 0x84"})";
+    const char* const missing = R"({"file": "missing", "severity": "problem",
+                                    "text": "cannot open: No such file or directory"})";
+    const char* const d = R"({"file": "d.abs", "offset": 98, "type": 4, "severity": "problem",
+        "text": "the end record's path \"u.abs\" differs from the header's \"t.abs\""})";
+    const std::string w = R"({"file": "w.abs", "offset": 99, "severity": "%s",
+                              "text": "the last module has no module end scope record"})";
+    const auto withSeverity = [&](const char* severity) {
+        std::string line = w;
+        return line.replace(line.find("%s"), 2, severity);
+    };
+
+    Outcome r = run("check --json a.abs b.abs missing w.abs d.abs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(jsonLines(r.out),
+              (std::vector<Json>{Json::parse(b), Json::parse(missing),
+                                 Json::parse(withSeverity("warning")), Json::parse(d),
+                                 Json::parse(R"({"summary": {"files": 5, "failed": 3,
+                                                  "problems": 3, "warnings": 1}})")}));
+
+    r = run("check --json --strict w.abs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(jsonLines(r.out),
+              (std::vector<Json>{Json::parse(withSeverity("problem")),
+                                 Json::parse(R"({"summary": {"files": 1, "failed": 1,
+                                                  "problems": 1, "warnings": 0}})")}));
+
+    r = run("check --json a.abs");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "{\"summary\":{\"files\":1,\"failed\":0,\"problems\":0,\"warnings\":0}}\n");
 }
 
 // --full shows what a dump cuts short without it: code bytes past 16, the
