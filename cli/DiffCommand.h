@@ -1,7 +1,6 @@
 // `marlock diff A B`: compares two files of the same format record by
-// record, decoded, and names each difference: the record's offset in both
-// files, its type, the field and both values. After a record that one file
-// has and the other lacks, the comparison lines up again.
+// record, decoded (format/RecordDiff.h), and shows each difference as a
+// line or a JSON object.
 #ifndef MARLOCK_CLI_DIFF_COMMAND_H
 #define MARLOCK_CLI_DIFF_COMMAND_H
 
@@ -17,6 +16,7 @@ struct DiffOptions {
     bool ignorePath = false; // leave out the path of the header and end records
     bool quiet = false;      // print nothing; the exit status tells
     std::size_t limit = 50;  // differences shown; 0 shows all
+    bool json = false;       // JSON Lines, a summary last
 };
 
 // Returns 0 when the files are the same, 1 when they differ, 2 when either

@@ -96,4 +96,37 @@ std::string checkSummaryJson(const CheckSummary& s) {
     return jsonText(Json{{"summary", summary}});
 }
 
+std::string differenceJson(const Difference& d) {
+    using Kind = Difference::Kind;
+    const bool inA = d.kind == Kind::Changed || d.kind == Kind::OnlyInA;
+    const bool inB = d.kind == Kind::Changed || d.kind == Kind::OnlyInB;
+    Json line = Json::object();
+    line["offset_a"] = inA ? Json(d.offsetA) : Json(nullptr);
+    line["offset_b"] = inB ? Json(d.offsetB) : Json(nullptr);
+    line["type"] = d.kind == Kind::File ? Json(nullptr) : Json(d.type);
+    line["name"] = d.kind == Kind::File ? Json(nullptr) : Json(d.typeName);
+    if (d.kind == Kind::OnlyInA || d.kind == Kind::OnlyInB) {
+        line["only_in"] = inA ? "a" : "b";
+    } else {
+        line["field"] = d.key;
+        line["a"] = d.a ? value(*d.a) : Json(nullptr);
+        line["b"] = d.b ? value(*d.b) : Json(nullptr);
+        if (d.expectedA)
+            line["expected_a"] = *d.expectedA;
+        if (d.expectedB)
+            line["expected_b"] = *d.expectedB;
+    }
+    line["text"] = d.text;
+    return jsonText(line);
+}
+
+std::string diffSummaryJson(const DiffSummary& s) {
+    Json summary = Json::object();
+    summary["file_a"] = jsonFileName(s.fileA);
+    summary["file_b"] = jsonFileName(s.fileB);
+    summary["differences"] = s.differences;
+    summary["shown"] = s.shown;
+    return jsonText(Json{{"summary", summary}});
+}
+
 } // namespace format

@@ -18,6 +18,7 @@
 
 #include "OmfChecker.h"
 #include "RecordDecoder.h"
+#include "RecordDiff.h"
 
 namespace format {
 
@@ -38,6 +39,21 @@ struct CheckSummary {
 std::string findingJson(const std::string& file, const Finding& finding, bool fails);
 std::string checkFailureJson(const std::string& file, const std::string& text);
 std::string checkSummaryJson(const CheckSummary& summary);
+
+// `marlock diff --json`: a difference of RecordDiff.h,
+//   {"offset_a": 89, "offset_b": 89, "type": 6, "name": "code",
+//    "field": "code", "a": "AABB", "b": "AABC", "text": "code: 1 of 2 ..."}
+// with the values as dump --json gives them (null where a record lacks the
+// field), "expected_a" / "expected_b" for a checksum that is wrong, and for
+// a record that one file lacks "only_in": "a" or "b" in place of the
+// field and its values, the other offset null; then the summary
+//   {"summary": {"file_a": ..., "file_b": ..., "differences": 3, "shown": 3}}.
+struct DiffSummary {
+    std::string fileA, fileB;
+    std::size_t differences = 0, shown = 0;
+};
+std::string differenceJson(const Difference& difference);
+std::string diffSummaryJson(const DiffSummary& summary);
 
 } // namespace format
 

@@ -1,6 +1,7 @@
 #include "RecordDecoder.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "AomfRecords.h"
 #include "ByteCursor.h"
@@ -20,28 +21,40 @@ std::string Field::shown() const {
     return {};
 }
 
-void FieldList::number(const char* key, std::uint32_t value, int digits) {
+Field numberField(std::uint32_t value, int digits) {
     Field f;
-    f.key = key;
     f.number = value;
     f.digits = digits;
-    fields.push_back(std::move(f));
+    return f;
+}
+
+Field textField(std::string text) {
+    Field f;
+    f.kind = Field::Kind::Text;
+    f.text = std::move(text);
+    return f;
+}
+
+Field bytesField(std::vector<std::uint8_t> bytes) {
+    Field f;
+    f.kind = Field::Kind::Bytes;
+    f.bytes = std::move(bytes);
+    return f;
+}
+
+void FieldList::number(const char* key, std::uint32_t value, int digits) {
+    fields.push_back(numberField(value, digits));
+    fields.back().key = key;
 }
 
 void FieldList::text(const char* key, std::string value) {
-    Field f;
-    f.key = key;
-    f.kind = Field::Kind::Text;
-    f.text = std::move(value);
-    fields.push_back(std::move(f));
+    fields.push_back(textField(std::move(value)));
+    fields.back().key = key;
 }
 
 void FieldList::bytes(const char* key, const std::uint8_t* from, std::size_t count) {
-    Field f;
-    f.key = key;
-    f.kind = Field::Kind::Bytes;
-    f.bytes.assign(from, from + count);
-    fields.push_back(std::move(f));
+    fields.push_back(bytesField({from, from + count}));
+    fields.back().key = key;
 }
 
 const Field* FieldList::find(const std::string& key) const {

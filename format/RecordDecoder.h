@@ -35,6 +35,11 @@ struct Field {
     }
 };
 
+// A value with no key, as diff sets two side by side.
+Field numberField(std::uint32_t value, int digits = 0);
+Field textField(std::string text);
+Field bytesField(std::vector<std::uint8_t> bytes);
+
 // Fields in the order of the record.
 struct FieldList {
     std::vector<Field> fields;

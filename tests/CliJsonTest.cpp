@@ -199,6 +199,63 @@ TEST_F(MarlockTool, JsonCheckGivesEachFindingThenASummary) {
     EXPECT_EQ(r.out, "{\"summary\":{\"files\":1,\"failed\":0,\"problems\":0,\"warnings\":0}}\n");
 }
 
+// diff --json: each difference with both values as dump --json gives
+// them, the value a wrong checksum should have, a record only one file
+// has, an empty file; the summary counts what --limit leaves out.
+TEST_F(MarlockTool, JsonDiffGivesBothValuesOfEachDifferenceThenASummary) {
+    put("t.abs", expectedT());
+    put("code.abs", cat({kHeaderT, support::banner(), kModuleStartM, withByte(kCode, 10, 0xAC),
+                         kModuleEndM, kEndT}));
+    Outcome r = run("diff --json t.abs code.abs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(jsonLines(r.out),
+              (std::vector<Json>{
+                  Json::parse(R"j({"offset_a": 89, "offset_b": 89, "type": 6, "name": "code",
+                      "field": "code", "a": "AABB", "b": "ACBB",
+                      "text": "code: 1 of 2 bytes differs, the first at address 0x00012345"})j"),
+                  Json::parse(R"j({"offset_a": 89, "offset_b": 89, "type": 6, "name": "code",
+                      "field": "checksum", "a": 42, "b": 42, "expected_b": 44,
+                      "text": "checksum: 0x2A / 0x2A (wrong in code.abs: expected 0x2C)"})j"),
+                  Json::parse(R"j({"summary": {"file_a": "t.abs", "file_b": "code.abs",
+                                              "differences": 2, "shown": 2}})j")}));
+
+    r = run("diff --json --limit 1 t.abs code.abs");
+    EXPECT_EQ(r.status, 1);
+    const std::vector<Json> limited = jsonLines(r.out);
+    ASSERT_EQ(limited.size(), 2u);
+    EXPECT_EQ(limited[1], Json::parse(R"j({"summary": {"file_a": "t.abs", "file_b": "code.abs",
+                                                      "differences": 2, "shown": 1}})j"));
+
+    // The module's code record at 18 (14 bytes), then one only b has at 32.
+    const Bytes code = aomf::code(0x1234, 0x10, {0xAA, 0xBB});
+    put("one.aof", cat({aomf::fileStart(), aomf::moduleStart("m"), code, aomf::moduleEnd()}));
+    put("two.aof", cat({aomf::fileStart(), aomf::moduleStart("m"), code,
+                        aomf::code(0x1234, 0x12, {0xCC}), aomf::moduleEnd()}));
+    r = run("diff --json one.aof two.aof");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(jsonLines(r.out).at(0),
+              Json::parse(R"j({"offset_a": null, "offset_b": 32, "type": 102, "name": "code",
+                              "only_in": "b", "text": "only in two.aof"})j"));
+
+    put("empty", {});
+    r = run("diff --json t.abs empty");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(jsonLines(r.out),
+              (std::vector<Json>{
+                  Json::parse(R"j({"offset_a": null, "offset_b": null, "type": null, "name": null,
+                      "field": "content", "a": "not empty", "b": "empty",
+                      "text": "empty is empty, t.abs is not"})j"),
+                  Json::parse(R"j({"summary": {"file_a": "t.abs", "file_b": "empty",
+                                              "differences": 1, "shown": 1}})j")}));
+
+    r = run("diff --json t.abs t.abs");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(jsonLines(r.out),
+              (std::vector<Json>{Json::parse(R"j({"summary": {"file_a": "t.abs",
+                  "file_b": "t.abs", "differences": 0, "shown": 0}})j")}));
+}
+
 // --full shows what a dump cuts short without it: code bytes past 16, the
 // fields of an OMF XA type definition past 32.
 TEST_F(MarlockTool, FullDumpShowsEveryByte) {
