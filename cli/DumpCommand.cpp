@@ -2,12 +2,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
+#include <limits>
 
 #include "Command.h"
 
 #include "AomfRecords.h"
 #include "InputFile.h"
+#include "Numbers.h"
 #include "OmfRecords.h"
 #include "JsonDump.h"
 #include "RecordDecoder.h"
@@ -256,33 +259,63 @@ void showRecord(const DecodedRecord& d, std::ostream& out, AomfState& state,
         showAomfContent(d, out, state, limits);
 }
 
+bool selected(const FramedRecord& r, Format format, const RecordSelection& selection) {
+    if (selection.byOffset) {
+        const std::uint64_t end = r.offset + r.sizeInFile();
+        if (selection.range ? end <= selection.start || r.offset >= selection.end
+                            : end <= selection.start || r.offset > selection.start)
+            return false;
+    }
+    if (selection.numbers.empty() && selection.names.empty())
+        return true;
+    const auto& numbers = selection.numbers;
+    const auto& names = selection.names;
+    return std::find(numbers.begin(), numbers.end(), r.type) != numbers.end() ||
+           std::find(names.begin(), names.end(), format::recordTypeName(r.type, format)) !=
+               names.end();
+}
+
+// Whether no record after `r` can be selected.
+bool pastSelection(const FramedRecord& r, const RecordSelection& selection) {
+    const std::uint64_t end = r.offset + r.sizeInFile();
+    return selection.byOffset && end > (selection.range ? selection.end - 1 : selection.start);
+}
+
 // Dumps one file: as text after a line with its name and format, with an
 // empty line before them when another file's dump came first; or as JSON
-// Lines, each object naming the file when there are several. Returns 0, or
-// 1 when the file cannot be read or is in neither format. Stops early when
-// standard output fails.
+// Lines, after an object naming its format, each object naming the file
+// when there are several. Returns 0, or 1 when the file cannot be read, is
+// in neither format, or has a record that is shown and does not decode.
+// Stops early when standard output fails.
 int dumpFile(InputFile& input, const DumpOptions& options, bool nameFiles, bool& dumpedBefore,
              std::ostream& out, const Reporter& report) {
     RecordScanner scanner(input);
     Format format;
     if (!formatOf(input, scanner, format, report))
         return 1;
+    const std::string* file = nameFiles ? &input.name() : nullptr;
     try {
-        if (!options.json) {
+        if (options.json) {
+            out << format::dumpHeaderJson(format, MARLOCK_VERSION, file) << "\n";
+        } else {
             if (dumpedBefore)
                 out << "\n";
             out << printable(input.name()) << ": " << formatName(format) << "\n";
         }
         dumpedBefore = true;
         const Limits limits = options.full ? Limits::none() : Limits();
-        const std::string* file = nameFiles ? &input.name() : nullptr;
+        const RecordSelection& selection = options.selection;
         AomfState state;
         FramedRecord r;
         std::uint64_t undecoded = 0;
-        while (out && scanner.next(r)) {
+        bool past = false;
+        while (out && !past && scanner.next(r)) {
+            past = pastSelection(r, selection) || r.truncated;
+            if (!selected(r, format, selection))
+                continue;
             const DecodedRecord d = decodeRecord(r, format);
             if (options.json)
-                out << jsonLine(d, file) << "\n";
+                out << jsonLine(d, r, file) << "\n";
             else
                 showRecord(d, out, state, limits);
             // What cannot be decoded is dumped raw; it fails the file, as
@@ -291,11 +324,15 @@ int dumpFile(InputFile& input, const DumpOptions& options, bool nameFiles, bool&
                 report.error(input.name(), "offset " + std::to_string(d.offset) + ": record " +
                                                hex(d.type) + " (" + d.typeName() +
                                                ") does not decode: " + d.reason);
-            if (r.truncated)
-                break;
         }
         if (undecoded > 1)
             report.error(input.name(), std::to_string(undecoded) + " records do not decode");
+        if (selection.byOffset && scanner.offset() <= selection.start && out) {
+            report.error(input.name(), "offset " + std::to_string(selection.start) +
+                                           " is past the end of the file (" +
+                                           std::to_string(scanner.offset()) + " bytes)");
+            return 1;
+        }
         return undecoded > 0 ? 1 : 0;
     } catch (const InputFile::ReadError& why) {
         report.error(input.name(), why.what());
@@ -321,21 +358,90 @@ int runDump(const std::vector<std::string>& paths, const DumpOptions& options, s
     return status;
 }
 
+namespace {
+
+// The type names that --type takes: those of either format.
+bool isTypeName(const std::string& name) {
+    for (unsigned type = 0; type <= 0xFF; ++type)
+        for (Format format : {Format::Aomf, Format::Omf})
+            if (name == format::recordTypeName(static_cast<std::uint8_t>(type), format))
+                return true;
+    return false;
+}
+
+// --type T, each a number or a name; "" when they are good, else why not.
+std::string parseTypes(const std::vector<std::string>& types, RecordSelection& selection) {
+    for (const std::string& type : types) {
+        std::uint64_t number;
+        if (parseNumber(type, 0xFF, number))
+            selection.numbers.push_back(static_cast<std::uint8_t>(number));
+        else if (isTypeName(type))
+            selection.names.push_back(type);
+        else
+            return "--type: " + printable(type) +
+                   " is neither a record type from 0 to 0xFF nor the name of one "
+                   "(\"code\", \"symbols\", ...)";
+    }
+    return "";
+}
+
+// --offset START, START:END or START: (to the end of the file).
+std::string parseOffsets(const std::string& text, RecordSelection& selection) {
+    const std::size_t colon = text.find(':');
+    const std::string start = text.substr(0, colon);
+    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    const std::string says = "--offset: " + printable(text) + " is not ";
+    if (!parseNumber(start, max - 1, selection.start))
+        return says + "START, START:END or START: (offsets in the file, decimal or 0x hex)";
+    selection.byOffset = true;
+    if (colon == std::string::npos)
+        return "";
+    selection.range = true;
+    selection.end = max;
+    const std::string end = text.substr(colon + 1);
+    if (!end.empty() && !parseNumber(end, max, selection.end))
+        return says + "START, START:END or START: (offsets in the file, decimal or 0x hex)";
+    if (selection.end <= selection.start)
+        return says + "a stretch of the file: its end is not after its start";
+    return "";
+}
+
+} // namespace
+
 Command addDumpCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
     auto files = std::make_shared<std::vector<std::string>>();
     auto options = std::make_shared<DumpOptions>();
+    auto types = std::make_shared<std::vector<std::string>>();
+    auto offsets = std::make_shared<std::string>();
     CLI::App* parser = marlock.add_subcommand("dump", "Print every record of AOMF or OMF XA files");
     parser->add_option("FILE", *files, "Files to dump; - is standard input");
     parser->add_flag("--json", options->json,
-                     "One JSON object per record, one per line (JSON Lines), and nothing else");
+                     "A first object naming the format, then one JSON object per record, one "
+                     "per line (JSON Lines), and nothing else");
     parser->add_flag("--full", options->full,
                      "Show every code byte and every byte of each field, not the first 16 or 32");
+    parser->add_option("--type", *types,
+                       "Only records of type T: a number (0x06) or a name (code); may be given "
+                       "more than once")
+        ->type_name("T")
+        ->allow_extra_args(false);
+    CLI::Option* offsetOption =
+        parser->add_option("--offset", *offsets,
+                           "Only the record that holds byte START of the file, or the records "
+                           "with a byte in START to END (END not included; none: to the end)")
+            ->type_name("START[:END]");
     addVerbosityFlags(*parser, verbosity);
     parser->footer("\nThe fields of --json, by record type, are listed in the manual page:\n"
                    "man marlock.");
-    return {parser, files, [files, options](const Reporter& report) {
+    return {parser, files, [files, options, types, offsets, offsetOption](const Reporter& report) {
                 if (files->empty())
                     return usageError("dump: name at least one file", "dump");
+                if (const std::string why = parseTypes(*types, options->selection); !why.empty())
+                    return usageError(why, "dump");
+                if (offsetOption->count() > 0)
+                    if (const std::string why = parseOffsets(*offsets, options->selection);
+                        !why.empty())
+                        return usageError(why, "dump");
                 return runDump(*files, *options, std::cout, report);
             }};
 }

@@ -12,10 +12,6 @@
 
 #include "Command.h"
 
-#ifndef MARLOCK_VERSION
-#define MARLOCK_VERSION "unknown"
-#endif
-
 #if defined(_WIN32)
 #include <windows.h>
 #include <shellapi.h>

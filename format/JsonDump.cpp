@@ -38,11 +38,22 @@ Json object(const FieldList& list) {
 
 } // namespace
 
-std::string jsonLine(const DecodedRecord& d, const std::string* file) {
+std::string dumpHeaderJson(Format format, const std::string& version, const std::string* file) {
+    Json line = Json::object();
+    if (file)
+        line["file"] = jsonFileName(*file);
+    line["format"] = formatName(format);
+    line["tool"] = "marlock";
+    line["version"] = version;
+    return jsonText(line);
+}
+
+std::string jsonLine(const DecodedRecord& d, const FramedRecord& framed, const std::string* file) {
     Json line = Json::object();
     if (file)
         line["file"] = jsonFileName(*file);
     line["offset"] = d.offset;
+    line["end"] = d.offset + framed.sizeInFile();
     line["type"] = d.type;
     line["name"] = d.typeName();
     if (d.hasLength)
@@ -52,19 +63,19 @@ std::string jsonLine(const DecodedRecord& d, const std::string* file) {
         if (d.format == Format::Omf)
             line["checksum_ok"] = d.checksumRight();
     }
-    if (!d.decoded) {
+    if (d.decoded) {
+        Json fields = object(d.fields);
+        if (!d.entriesKey.empty()) {
+            Json entries = Json::array();
+            for (const FieldList& e : d.entries)
+                entries.push_back(object(e));
+            fields[d.entriesKey] = std::move(entries);
+        }
+        line["fields"] = std::move(fields);
+    } else {
         line["error"] = d.reason;
-        line["raw"] = hexString(d.raw);
-        return jsonText(line);
     }
-    Json fields = object(d.fields);
-    if (!d.entriesKey.empty()) {
-        Json entries = Json::array();
-        for (const FieldList& e : d.entries)
-            entries.push_back(object(e));
-        fields[d.entriesKey] = std::move(entries);
-    }
-    line["fields"] = std::move(fields);
+    line["raw"] = hexString(framed.bytesInFile());
     return jsonText(line);
 }
 

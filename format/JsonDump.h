@@ -1,16 +1,22 @@
-// `marlock dump --json`: a record as one line of JSON (JSON Lines).
+// `marlock dump --json`: a first object for each file,
 //
-//   {"file": ..., "offset": 89, "type": 6, "name": "code", "length": 10,
-//    "checksum": 42, "checksum_ok": true,
-//    "fields": {"opening": 0, "first_word": 4660, "address": 74565, "code": "AABB"}}
+//   {"file": ..., "format": "OMF XA", "tool": "marlock", "version": "1.2.0"}
+//
+// then each record as one line of JSON (JSON Lines):
+//
+//   {"file": ..., "offset": 89, "end": 102, "type": 6, "name": "code",
+//    "length": 10, "checksum": 42, "checksum_ok": true,
+//    "fields": {"opening": 6, "first_word": 4660, "address": 74565, "code": "AABB"},
+//    "raw": "060A0006341200012345AABB2A"}
 //
 // "file" only when several files are dumped, in UTF-8; "checksum_ok" only
-// for OMF XA files. Numbers are JSON numbers; byte fields are hex strings, whole; a
-// name gives each of its bytes as the character of that code (U+0000 to
-// U+00FF), so that any name round-trips. Records made of entries hold them
-// as an array of objects under their key in "fields" (symbols, lines,
-// members, values). A record that does not decode has "error" and "raw" (its
-// bytes after the length field, in hex) instead of "fields".
+// for OMF XA files; "end" is the offset after the record's last byte in the
+// file, and "raw" those bytes, from the type byte on. Numbers are JSON
+// numbers; byte fields are hex strings, whole; a name gives each of its
+// bytes as the character of that code (U+0000 to U+00FF), so that any name
+// round-trips. Records made of entries hold them as an array of objects
+// under their key in "fields" (symbols, lines, members, values). A record
+// that does not decode has "error", why, instead of "fields".
 #ifndef MARLOCK_FORMAT_JSON_DUMP_H
 #define MARLOCK_FORMAT_JSON_DUMP_H
 
@@ -22,9 +28,11 @@
 
 namespace format {
 
-// The record's JSON object on one line, without the line end; `file` is
-// left out when null.
-std::string jsonLine(const DecodedRecord& record, const std::string* file);
+// The objects on one line, without the line end; `file` is left out when
+// null.
+std::string dumpHeaderJson(Format format, const std::string& version, const std::string* file);
+std::string jsonLine(const DecodedRecord& record, const FramedRecord& framed,
+                     const std::string* file);
 
 // `marlock check --json`: a finding of the rules of OmfChecker.h,
 //   {"file": ..., "offset": 89, "type": 6, "severity": "problem", "text": ...}

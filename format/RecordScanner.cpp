@@ -91,6 +91,20 @@ void RecordScanner::consume(std::size_t count) {
     offset_ += count;
 }
 
+std::size_t FramedRecord::sizeInFile() const {
+    return 1 + (hasLength ? 2 : 0) + body.size() - (lastByteMissing ? 1 : 0);
+}
+
+std::vector<std::uint8_t> FramedRecord::bytesInFile() const {
+    std::vector<std::uint8_t> bytes{type};
+    if (hasLength) {
+        bytes.push_back(static_cast<std::uint8_t>(length & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(length >> 8));
+    }
+    bytes.insert(bytes.end(), body.begin(), body.end() - (lastByteMissing ? 1 : 0));
+    return bytes;
+}
+
 int RecordScanner::firstByte() {
     if (offset_ != 0 || ready(1) == 0)
         return -1;

@@ -31,6 +31,9 @@ struct FramedRecord {
 
     // The record's bytes from its type byte on, as the checksum covers them.
     std::uint8_t plainSum() const;
+    // How many of the record's bytes the file holds, and those bytes.
+    std::size_t sizeInFile() const;
+    std::vector<std::uint8_t> bytesInFile() const;
 };
 
 // Where the records are read from.

@@ -14,6 +14,7 @@
 #ifndef MARLOCK_FUZZ_OUTPUT_CHECKS_H
 #define MARLOCK_FUZZ_OUTPUT_CHECKS_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -239,19 +240,32 @@ inline std::string checkConversion(const Bytes& input, const marlock::Conversion
 
 // dump and diff decode whatever file they are given: every record of the
 // input and of the output is decoded and written as JSON, which must stay
-// within the record (the sanitizers watch) and come out as one line.
+// within the record (the sanitizers watch) and come out as one line, and
+// the bytes dump gives as each record's are the file's, one after another.
 inline std::string decodeEveryRecord(const Bytes& bytes, format::Format fileFormat) {
     format::MemorySource source(bytes.data(), bytes.size());
     format::RecordScanner scanner(source);
     format::FramedRecord record;
+    std::uint64_t covered = 0;
     while (scanner.next(record)) {
-        const std::string line = format::jsonLine(format::decodeRecord(record, fileFormat), nullptr);
+        const std::string line =
+            format::jsonLine(format::decodeRecord(record, fileFormat), record, nullptr);
         if (line.empty() || line.find('\n') != std::string::npos)
             return "the JSON of the record at offset " + std::to_string(record.offset) +
                    " is not one line";
+        const std::vector<std::uint8_t> inFile = record.bytesInFile();
+        if (inFile.size() != record.sizeInFile() || record.offset + inFile.size() > bytes.size() ||
+            !std::equal(inFile.begin(), inFile.end(), bytes.begin() + record.offset) ||
+            record.offset != covered)
+            return "the bytes of the record at offset " + std::to_string(record.offset) +
+                   " are not the file's";
+        covered += inFile.size();
         if (record.truncated)
             break;
     }
+    if (covered != bytes.size())
+        return "the records hold " + std::to_string(covered) + " of the file's " +
+               std::to_string(bytes.size()) + " bytes";
     return "";
 }
 

@@ -230,6 +230,81 @@ TEST_F(MarlockTool, CheckReadsStandardInputAsBytes) {
     EXPECT_EQ(r.err, "marlock: standard input: offset 89: checksum 0x00 is wrong, expected 0xF7\n");
 }
 
+// The offsets of the records a text dump shows.
+std::vector<std::uint64_t> offsetsShown(const std::string& dump) {
+    std::vector<std::uint64_t> offsets;
+    std::istringstream in(dump);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("offset ", 0) == 0)
+            offsets.push_back(std::stoull(line.substr(7)));
+    return offsets;
+}
+
+// --type and --offset choose the records shown. The converter's output:
+// header 0, banner 12, module start 80, code 89, module end 102, end 111;
+// 121 bytes.
+TEST_F(MarlockTool, DumpShowsTheRecordsOfTheTypesAndOffsetsAsked) {
+    put("t.abs", expectedT());
+    const struct {
+        const char* args;
+        std::vector<std::uint64_t> offsets;
+    } cases[] = {
+        {"--type code", {89}},
+        {"--type 0x0A --type 6", {80, 89, 102}},
+        {"--type scope", {80, 102}},
+        {"--type \"file end\" --type 0xFF", {0, 111}},
+        {"--type unknown", {}},
+        {"--type 0xC4", {}}, // an AOMF type
+        {"--offset 89", {89}},
+        {"--offset 101", {89}},
+        {"--offset 0x59", {89}},
+        {"--offset 88:90", {80, 89}},
+        {"--offset 89:102", {89}}, // the end is not included
+        {"--offset 100:", {89, 102, 111}},
+        {"--offset 80:200 --type code", {89}},
+        {"--offset 0 --offset 120", {111}}, // the last one given
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = run(std::string("dump ") + c.args + " t.abs");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(offsetsShown(r.out), c.offsets);
+    }
+    // Past the end of the file: nothing to show, and said.
+    for (const char* args : {"dump --offset 121 t.abs", "dump --offset 121:200 t.abs"}) {
+        SCOPED_TRACE(args);
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "t.abs: OMF XA\n");
+        EXPECT_EQ(r.err, "marlock: t.abs: offset 121 is past the end of the file (121 bytes)\n");
+    }
+    for (const char* args : {"dump --offset 5:5 t.abs", "dump --offset 9:1 t.abs",
+                             "dump --offset a t.abs", "dump --offset :9 t.abs",
+                             "dump --type codes t.abs", "dump --type 0x100 t.abs",
+                             "dump --type \"\" t.abs"}) {
+        SCOPED_TRACE(args);
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("Try 'marlock dump --help'"), std::string::npos) << r.err;
+    }
+}
+
+// A record that does not decode fails the dump that shows it, not one that
+// leaves it out. The code record at 89 is cut after its opening byte.
+TEST_F(MarlockTool, DumpFailsOnlyForARecordItShows) {
+    put("t.abs", cat({kHeaderT, support::banner(), kModuleStartM, omf::record(0x06, {0x06}),
+                      kModuleEndM, kEndT}));
+    Outcome r = run("dump --type scope t.abs");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    r = run("dump --type code t.abs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "marlock: t.abs: offset 89: record 0x06 (code) does not decode: the record "
+                     "ends inside the first word\n");
+}
+
 // ------------------------------------------------------------------ check
 
 TEST_F(MarlockTool, CheckAcceptsValidFilesSilently) {

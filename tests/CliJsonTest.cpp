@@ -26,15 +26,38 @@ struct ExpectedRecord {
     const char* fields; // the "fields" object, as JSON
 };
 
-void expectRecords(const std::vector<Json>& lines, const std::vector<ExpectedRecord>& expected) {
-    ASSERT_EQ(lines.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(lines[i].dump());
-        EXPECT_EQ(lines[i]["offset"], expected[i].offset);
-        EXPECT_EQ(lines[i]["type"], expected[i].type);
-        EXPECT_EQ(lines[i]["name"], expected[i].name);
-        EXPECT_EQ(lines[i]["fields"], Json::parse(expected[i].fields));
+std::string hexOf(const Bytes& bytes) {
+    std::string text;
+    char two[3];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(two, sizeof two, "%02X", b);
+        text += two;
     }
+    return text;
+}
+
+// The lines of dump --json of `file`: the first names the format and the
+// tool's version, as --version gives it; each record's "end" is where the
+// next begins, and the "raw" bytes of all of them are the file's.
+void expectRecords(const std::vector<Json>& lines, const std::string& format, const Bytes& file,
+                   const std::vector<ExpectedRecord>& expected) {
+    ASSERT_EQ(lines.size(), expected.size() + 1);
+    const std::string version = clitest::marlock(fs::temp_directory_path(), "--version").out;
+    ASSERT_EQ(version.rfind("marlock ", 0), 0u) << version;
+    EXPECT_EQ(lines[0], Json({{"format", format}, {"tool", "marlock"},
+                              {"version", version.substr(8, version.size() - 9)}}));
+    std::string raw;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Json& line = lines[i + 1];
+        SCOPED_TRACE(line.dump());
+        EXPECT_EQ(line["offset"], expected[i].offset);
+        EXPECT_EQ(line["end"], i + 1 < expected.size() ? expected[i + 1].offset : file.size());
+        EXPECT_EQ(line["type"], expected[i].type);
+        EXPECT_EQ(line["name"], expected[i].name);
+        EXPECT_EQ(line["fields"], Json::parse(expected[i].fields));
+        raw += line["raw"].get<std::string>();
+    }
+    EXPECT_EQ(raw, hexOf(file));
 }
 
 TEST_F(MarlockTool, JsonDumpGivesEveryFieldOfEveryAomfRecordKind) {
@@ -59,7 +82,7 @@ TEST_F(MarlockTool, JsonDumpGivesEveryFieldOfEveryAomfRecordKind) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     expectRecords(
-        jsonLines(r.out),
+        jsonLines(r.out), "AOMF", contents("t.aof"),
         {
             {0, 0xC4, "file start", R"({"content": "05626C696E6B0000"})"},
             {12, 0xC0, "module start", R"({"module": "blink"})"},
@@ -105,7 +128,7 @@ TEST_F(MarlockTool, JsonDumpGivesEveryFieldOfEveryOmfRecordKindAndJudgesChecksum
     EXPECT_EQ(r.err, "");
     const std::vector<Json> records = jsonLines(r.out);
     expectRecords(
-        records,
+        records, "OMF XA", contents("t.abs"),
         {
             {0, 0xFF, "file header", R"({"reserved": "0101", "path": "t.abs"})"},
             {12, 0x37, "banner",
@@ -125,13 +148,13 @@ TEST_F(MarlockTool, JsonDumpGivesEveryFieldOfEveryOmfRecordKindAndJudgesChecksum
             {149, 0x0A, "scope", R"({"opening": 2, "kind": 3, "attribute": 1, "name": "m"})"},
             {158, 0x04, "file end", R"({"path": "t.abs"})"},
         });
-    ASSERT_EQ(records.size(), 9u);
-    EXPECT_EQ(records[0]["length"], 9);
-    EXPECT_EQ(records[0]["checksum"], 0xE7);
-    EXPECT_EQ(records[0]["checksum_ok"], true);
-    EXPECT_EQ(records[3]["checksum"], 0x00);
-    EXPECT_EQ(records[3]["checksum_ok"], false);
-    EXPECT_FALSE(records[0].contains("file"));
+    ASSERT_EQ(records.size(), 10u);
+    EXPECT_EQ(records[1]["length"], 9);
+    EXPECT_EQ(records[1]["checksum"], 0xE7);
+    EXPECT_EQ(records[1]["checksum_ok"], true);
+    EXPECT_EQ(records[4]["checksum"], 0x00);
+    EXPECT_EQ(records[4]["checksum_ok"], false);
+    EXPECT_FALSE(records[1].contains("file"));
 }
 
 // A record that does not decode gives its raw bytes and the reason; names
@@ -143,16 +166,20 @@ TEST_F(MarlockTool, JsonDumpOfRawRecordsOddNamesAndSeveralFiles) {
     const Outcome r = run("dump --json x.aof h.abs");
     EXPECT_EQ(r.status, 1); // x.aof has records that do not decode
     const std::vector<Json> records = jsonLines(r.out);
-    ASSERT_EQ(records.size(), 6u);
-    EXPECT_EQ(records[1], Json::parse(R"({"file": "x.aof", "offset": 12, "type": 102,
+    ASSERT_EQ(records.size(), 8u);
+    EXPECT_EQ(records[0]["file"], "x.aof");
+    EXPECT_EQ(records[0]["format"], "AOMF");
+    EXPECT_EQ(records[2], Json::parse(R"({"file": "x.aof", "offset": 12, "end": 17, "type": 102,
         "name": "code", "length": 2, "checksum": 100,
-        "error": "the record ends inside the first word", "raw": "3464"})"));
-    EXPECT_EQ(records[2]["fields"]["module"], "\xC3\xA9t\xC3\xA9"); // é t é
-    EXPECT_EQ(records[3], Json::parse(R"({"file": "x.aof", "offset": 25, "type": 192,
+        "error": "the record ends inside the first word", "raw": "6602003464"})"));
+    EXPECT_EQ(records[3]["fields"]["module"], "\xC3\xA9t\xC3\xA9"); // é t é
+    EXPECT_EQ(records[4], Json::parse(R"({"file": "x.aof", "offset": 25, "end": 29, "type": 192,
         "name": "module start", "length": 2, "error": "the file ends inside the record",
-        "raw": "01"})"));
-    EXPECT_EQ(records[4]["file"], "h.abs");
-    EXPECT_EQ(records[5]["fields"]["path"], "t.abs");
+        "raw": "C0020001"})"));
+    EXPECT_EQ(records[5]["file"], "h.abs");
+    EXPECT_EQ(records[5]["format"], "OMF XA");
+    EXPECT_EQ(records[6]["file"], "h.abs");
+    EXPECT_EQ(records[7]["fields"]["path"], "t.abs");
 }
 
 // check --json: one object per finding, in file order, a file that cannot
