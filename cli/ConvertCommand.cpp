@@ -11,6 +11,7 @@
 #include "Conversion.h"
 #include "Files.h"
 #include "OutputFile.h"
+#include "PathPrefixMap.h"
 #include "Marlock.h"
 
 #if defined(_WIN32)
@@ -91,10 +92,12 @@ std::vector<Job> plan(const ConvertOptions& o, std::string& why, const Reporter&
         why = "--recorded-path names the path of a single output";
         return {};
     }
-    if (o.recordedPath && o.recordedPath->size() > 255) {
-        why = "--recorded-path: a path of more than 255 characters cannot be recorded";
-        return {};
-    }
+    PathPrefixMap prefixMap;
+    for (const std::string& mapping : o.pathPrefixMaps)
+        if (!prefixMap.add(mapping)) {
+            why = "--path-prefix-map: " + printable(mapping) + " is not OLD=NEW";
+            return {};
+        }
     for (const std::string& input : o.inputs) {
         Job job{input, o.output, ""};
         if (job.destination.empty()) {
@@ -115,6 +118,17 @@ std::vector<Job> plan(const ConvertOptions& o, std::string& why, const Reporter&
         else {
             why = "from standard input to standard output: give the path to record with "
                   "--recorded-path";
+            return {};
+        }
+        job.recorded = prefixMap.apply(job.recorded);
+        // Refused before any file is converted, rather than failing one in
+        // the middle of a batch.
+        if (job.recorded.size() > marlock::kLongestRecordedPath) {
+            why = "the path to record for " + printable(job.inputName()) + ", " +
+                  printable(job.recorded) + ", is longer than " +
+                  std::to_string(marlock::kLongestRecordedPath) +
+                  " characters; --recorded-path or --path-prefix-map OLD=NEW records a "
+                  "shorter one";
             return {};
         }
         jobs.push_back(job);
@@ -261,6 +275,12 @@ Command addConvertCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
     parser->add_option("--recorded-path", options->recordedPath,
                        "The path that the output's header and end records carry (one input "
                        "only); by default the output's path as named");
+    parser->add_option("--path-prefix-map", options->pathPrefixMaps,
+                       "Record a path that begins with OLD with NEW in its place, as GCC's "
+                       "-ffile-prefix-map; may be given more than once: the last that matches "
+                       "is used")
+        ->type_name("OLD=NEW")
+        ->allow_extra_args(false);
     parser->add_flag("--force", options->force,
                      "Write to standard output even when it is a terminal");
     parser->add_flag("--keep-partial", options->keepPartial,

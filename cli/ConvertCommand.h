@@ -16,6 +16,7 @@ struct ConvertOptions {
     std::string output;                        // -o: the output of one input; "-" is standard output
     std::string directory;                     // -d: where every output goes
     std::optional<std::string> recordedPath;   // --recorded-path
+    std::vector<std::string> pathPrefixMaps;   // --path-prefix-map OLD=NEW, in order
     bool keepPartial = false;
     bool force = false;                        // binary output to a terminal
 };

@@ -5,6 +5,7 @@
 #ifndef MARLOCK_CONVERSION_H
 #define MARLOCK_CONVERSION_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -25,6 +26,10 @@ struct ConversionReport {
     int writeError = 0;                   // the system's error when the output could
                                           // not be written
 };
+
+// The longest path the header and end records can carry: a name's count
+// is one byte.
+constexpr std::size_t kLongestRecordedPath = 255;
 
 // What a conversion reads and writes: files by their paths, or in place of
 // either a stream of the caller's, such as standard input or output, which

@@ -51,7 +51,6 @@ std::mutex& conversionLock() {
 }
 
 constexpr std::uint8_t kAomfStart = 0xC4;
-constexpr std::size_t kLongestName = 255;
 constexpr const char kBanner[] = "From Raisonance AOMF format to Brelvorth OMF Ostrelle v.2.3";
 } // namespace
 
@@ -87,7 +86,7 @@ unsigned CConverter::convert() {
 unsigned CConverter::openFiles() {
     // The path is written as a name in the header and end records, so it
     // must fit a count byte; refuse before any file is touched.
-    if (destination_.size() > marlock::kLongestName) {
+    if (destination_.size() > marlock::kLongestRecordedPath) {
         failureReason_ = "destination path longer than 255 characters";
         return CONVERT_CANNOT_OPEN_DESTINATION;
     }

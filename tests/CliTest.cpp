@@ -348,6 +348,73 @@ TEST_F(MarlockTool, RecordedPathIsWhatTheRecordsCarry) {
     EXPECT_EQ(listing(), (Names{"t.aof", "out"}));
 }
 
+// --path-prefix-map makes what the records carry independent of where the
+// build ran: outputs in two folders, by their full paths, come out as the
+// same bytes, those of a conversion to "t.abs". The last mapping that
+// matches is used; NEW may hold '='.
+TEST_F(MarlockTool, PathPrefixMapMakesBuildsInOtherFoldersAgree) {
+    put("t.aof", goodInput());
+    for (const char* folder : {"b1", "b2"}) {
+        SCOPED_TRACE(folder);
+        makeDirectory(folder);
+        const std::string full = dir_.file(folder);
+        const Outcome r = run("convert -d " + full + " t.aof --path-prefix-map " + full +
+                              DIR_SEPARATOR "=");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(contents(std::string(folder) + "/t.abs"), expectedT());
+    }
+    const struct {
+        const char* maps;
+        const char* recorded;
+    } cases[] = {
+        {"--path-prefix-map b1=x --path-prefix-map b1" DIR_SEPARATOR "=", "t.abs"},
+        {"--path-prefix-map b1" DIR_SEPARATOR "= --path-prefix-map b1=x", "x" DIR_SEPARATOR "t.abs"},
+        {"--path-prefix-map b1=a=b", "a=b" DIR_SEPARATOR "t.abs"},
+        {"--path-prefix-map b2=x", "b1" DIR_SEPARATOR "t.abs"},
+#if defined(_WIN32)
+        // As Windows names files: without regard to case, '/' for '\'.
+        {"--path-prefix-map B1/=", "t.abs"},
+#else
+        {"--path-prefix-map B1/=", "b1/t.abs"},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maps);
+        const Outcome r = run(std::string("convert -d b1 t.aof ") + c.maps);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const Outcome dump = run("dump --type 0xFF b1" DIR_SEPARATOR "t.abs");
+        EXPECT_NE(dump.out.find(std::string("    path \"") + c.recorded + "\"\n"),
+                  std::string::npos)
+            << dump.out;
+    }
+    const Outcome bad = run("convert t.aof --path-prefix-map b1");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--path-prefix-map: b1 is not OLD=NEW"), std::string::npos) << bad.err;
+}
+
+// A path to record that is longer than a record holds is refused before
+// anything of the batch is converted, naming the options that shorten it.
+TEST_F(MarlockTool, APathTooLongToRecordStopsTheBatchBeforeItBegins) {
+    put("a.aof", goodInput());
+    put("t.aof", goodInput());
+    makeDirectory("d");
+    // "d/././.../a.abs": 257 characters for a short path to the folder.
+    std::string folder = "d";
+    for (int i = 0; i < 125; ++i)
+        folder += DIR_SEPARATOR ".";
+    Outcome r = run("convert -d " + folder + " a.aof t.aof");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "marlock: the path to record for a.aof, " + folder + DIR_SEPARATOR +
+                         "a.abs, is longer than 255 characters; --recorded-path or "
+                         "--path-prefix-map OLD=NEW records a shorter one\n"
+                         "Try 'marlock convert --help' for more information.\n");
+    EXPECT_EQ(listing("d"), Names{});
+    r = run("convert -d " + folder + " a.aof t.aof --path-prefix-map " + folder +
+            DIR_SEPARATOR "=");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(contents("d/t.abs"), expectedT());
+}
+
 // "-" is standard input as a source, and with -o standard output as the
 // destination, written directly without a temporary file.
 TEST_F(MarlockTool, DashIsStandardInputAndOutput) {
@@ -495,9 +562,11 @@ TEST_F(MarlockTool, LongPathsWorkAsOnEverySystem) {
     r = run("convert -o " + out + " - --recorded-path t.abs", dir_.file("t.aof"));
     EXPECT_EQ(r.status, 0) << r.err;
     r = run("convert t.aof -o " + deep + DIR_SEPARATOR "u.abs");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "marlock: t.aof: cannot write destination " + deep + DIR_SEPARATOR +
-                         "u.abs: destination path longer than 255 characters\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "marlock: the path to record for t.aof, " + deep + DIR_SEPARATOR +
+                         "u.abs, is longer than 255 characters; --recorded-path or "
+                         "--path-prefix-map OLD=NEW records a shorter one\n"
+                         "Try 'marlock convert --help' for more information.\n");
 }
 
 #if defined(_WIN32)
