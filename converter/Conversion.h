@@ -42,6 +42,8 @@ struct ConversionFiles {
     std::FILE* outputStream = nullptr;
 };
 
+// Conversions on different threads run side by side, each with state of
+// its own.
 ConversionReport convert(const ConversionFiles& files);
 
 // Converts `source` into `destination`. The records 0xFF and 0x04 carry

@@ -43,8 +43,9 @@ void resetLibraryState() {
 }
 
 namespace {
-// The library keeps state for the whole process, so conversions run one at
-// a time whichever thread calls.
+// fConvert converts one file at a time whichever thread calls, as it
+// always has: it may end the process with a message box, which no other
+// conversion should see half done.
 std::mutex& conversionLock() {
     static std::mutex lock;
     return lock;
@@ -177,7 +178,6 @@ unsigned fConvert(CString source, CString destination) {
 namespace marlock {
 
 ConversionReport convert(const ConversionFiles& files) {
-    std::lock_guard<std::mutex> guard(conversionLock());
     ConversionReport report;
     CConverter converter(files.source, files.recordedPath,
                          files.output.empty() ? files.recordedPath : files.output);

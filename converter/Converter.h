@@ -26,7 +26,8 @@ using format::TypeDefinitionKind;
 
 namespace marlock {
 
-// State kept by the library as a whole rather than by one conversion. Each
+// State kept by the library rather than by one conversion, one copy per
+// thread, so that conversions on different threads never meet. Each
 // conversion starts it afresh (resetLibraryState), so nothing of an earlier
 // conversion, finished or not, carries over into the next.
 struct MemberEntry {
@@ -37,12 +38,12 @@ struct MemberEntry {
 };
 
 // The AOMF type code that the current type definition record defines.
-extern std::uint32_t typeCounter;
+extern thread_local std::uint32_t typeCounter;
 // Its first memberCount entries are the stored members. A member list
 // reuses the entries of earlier lists and adds entries only when it is
 // longer than all of them, so that reading one seldom allocates.
-extern std::vector<MemberEntry> memberTable;
-extern std::uint32_t memberCount;
+extern thread_local std::vector<MemberEntry> memberTable;
+extern thread_local std::uint32_t memberCount;
 
 void resetLibraryState();
 

@@ -37,8 +37,13 @@ bool isSameFile(std::FILE* a, std::FILE* b) {
 
 bool isDirectory(std::FILE*) { return false; } // fopen refuses directories here
 
-bool isRegularFile(std::FILE* open) {
-    return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(open)))) == FILE_TYPE_DISK;
+bool isRegularFile(std::FILE* open, std::uint64_t& size) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(open)));
+    LARGE_INTEGER bytes{};
+    if (GetFileType(handle) != FILE_TYPE_DISK)
+        return false;
+    size = GetFileSizeEx(handle, &bytes) ? static_cast<std::uint64_t>(bytes.QuadPart) : 0;
+    return true;
 }
 
 bool isRegularFile(const std::string& path) {
@@ -66,9 +71,12 @@ bool isDirectory(std::FILE* open) {
     return fstat(fileno(open), &s) == 0 && S_ISDIR(s.st_mode);
 }
 
-bool isRegularFile(std::FILE* open) {
+bool isRegularFile(std::FILE* open, std::uint64_t& size) {
     struct stat s;
-    return fstat(fileno(open), &s) == 0 && S_ISREG(s.st_mode);
+    if (fstat(fileno(open), &s) != 0 || !S_ISREG(s.st_mode))
+        return false;
+    size = static_cast<std::uint64_t>(s.st_size);
+    return true;
 }
 
 bool isRegularFile(const std::string& path) {

@@ -10,7 +10,6 @@
 
 #if !defined(_WIN32)
 #include <sys/mman.h>
-#include <sys/stat.h>
 #endif
 
 using marlock::InternalError;
@@ -38,7 +37,9 @@ void CInputReader::attach(std::FILE* stream) {
 void CInputReader::start(std::FILE* file) {
     unmap();
     file_ = file;
-    seekable_ = isRegularFile(file);
+    std::uint64_t size = 0;
+    seekable_ = isRegularFile(file, size);
+    fileSize_ = size;
     pos_ = length_ = 0;
     blockStart_ = 0;
     atEnd_ = failed_ = false;
@@ -46,14 +47,18 @@ void CInputReader::start(std::FILE* file) {
     mapped_ = false;
 #if !defined(_WIN32)
     // A file on disk is read where it lies in memory: no copy into a block.
-    struct stat info;
-    if (seekable_ && fstat(fileno(file), &info) == 0) {
-        mapped_ = true;
-        fileSize_ = static_cast<std::uint64_t>(info.st_size);
-    }
+    // One that fits a block is read into it in one go instead: mapping and
+    // unmapping cost more than the copy, most of all while other threads
+    // run, whose processors must all forget the mapping.
+    mapped_ = seekable_ && size > kBlockSize;
 #endif
-    if (!mapped_ && !block_)
-        block_.reset(new std::uint8_t[kLookBack + kBlockSize]);
+    // Only a source that cannot be repositioned keeps a look-back in front
+    // of the block.
+    const std::size_t blockSize = seekable_ ? kBlockSize : kLookBack + kBlockSize;
+    if (!mapped_ && blockSize_ < blockSize) {
+        block_.reset(new std::uint8_t[blockSize]);
+        blockSize_ = blockSize;
+    }
     data_ = mapped_ ? nullptr : block_.get();
 }
 
@@ -121,8 +126,20 @@ bool CInputReader::refill() {
     std::memmove(block, block + length_ - keep, keep);
     blockStart_ += length_ - keep;
     pos_ = keep;
+    // A file on disk is read up to the size it had when it was opened, as
+    // a mapped one is, without a read that would only find its end; a read
+    // that met the end is not tried again (a terminal would wait for
+    // another end-of-file key).
+    std::size_t wanted = kBlockSize;
+    if (seekable_)
+        wanted = blockStart_ >= fileSize_
+                     ? 0
+                     : static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize,
+                                                                         fileSize_ - blockStart_));
     errno = 0;
-    const std::size_t got = file_ ? std::fread(block + keep, 1, kBlockSize, file_) : 0;
+    const std::size_t got = wanted > 0 && file_ && !std::feof(file_)
+                                ? std::fread(block + keep, 1, wanted, file_)
+                                : 0;
     if (got == 0 && file_ && std::ferror(file_))
         readError_ = errno ? errno : EIO;
     length_ = keep + got;

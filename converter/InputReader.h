@@ -2,8 +2,9 @@
 // readByte, which owns the end of the input. The first read that finds no
 // byte left yields 0xFF and sets the end flag; any read after that is the
 // internal error "file reading". The file is read in blocks of kBlockSize
-// bytes, or on POSIX systems a file on disk is mapped into memory a window of
-// kWindowSize bytes at a time, and read where it lies. A source that cannot
+// bytes, or on POSIX systems a file on disk larger than a block is mapped
+// into memory a window of kWindowSize bytes at a time, and read where it
+// lies. A source that cannot
 // be repositioned (a pipe, a device, standard input) keeps the last
 // kLookBack bytes before each new block, as far as the converter ever goes
 // back.
@@ -27,8 +28,8 @@ public:
     static constexpr std::size_t kBlockSize = 64 * 1024;
     // A multiple of every page size, so that each window starts on a page.
     static constexpr std::size_t kWindowSize = 1 << 20;
-    // How much of a file on disk is at hand at a time: a window where files
-    // are mapped, else a block.
+    // How much of a file on disk larger than a block is at hand at a time:
+    // a window where such files are mapped, else a block.
 #if defined(_WIN32)
     static constexpr std::size_t kFileStep = kBlockSize;
 #else
@@ -159,6 +160,7 @@ private:
     std::size_t length_ = 0;        // bytes of data_ that hold file data, >= pos_
     std::uint64_t blockStart_ = 0;  // file offset of data_'s first byte
     std::unique_ptr<std::uint8_t[]> block_; // read into, when the file is not mapped
+    std::size_t blockSize_ = 0;
     // A mapped file: its size, and the window mapped now.
     bool mapped_ = false;
     std::uint64_t fileSize_ = 0;

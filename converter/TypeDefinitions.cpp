@@ -17,8 +17,8 @@ using marlock::memberTable;
 using marlock::typeCounter;
 
 namespace marlock {
-std::vector<MemberEntry> memberTable;
-std::uint32_t memberCount = 0;
+thread_local std::vector<MemberEntry> memberTable;
+thread_local std::uint32_t memberCount = 0;
 } // namespace marlock
 
 namespace {
