@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -10,10 +11,13 @@
 #include "SystemPath.h"
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
 #include <process.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -127,11 +131,20 @@ struct CloseFile {
 using File = std::unique_ptr<std::FILE, CloseFile>;
 } // namespace
 
+std::string identity(const std::string& path) { return Identities().of(path); }
+
 int Temporary::replaceTarget() {
-    const int why = targetLinks_ > 1 ? writeOverTarget() : moveOverTarget();
+    int why;
+    if (path_.empty()) {
+        why = linkAsTarget();
+    } else {
+        closeDescriptor();
+        why = targetLinks_ > 1 ? writeOverTarget() : moveOverTarget();
+    }
+    closeDescriptor();
     if (why == 0) {
         path_.clear();
-        removeNothingOnInterrupt();
+        removal_.release();
     }
     return why;
 }
@@ -195,7 +208,28 @@ Status status(std::FILE* stream) {
 
 std::string followLinks(const std::string& path) { return path; }
 
-std::string identity(const std::string& path) {
+Status status(const std::string& path, std::string& target) {
+    target = path;
+    return status(path);
+}
+
+std::string Identities::of(const std::string& path) {
+    // A file that exists is known by its volume and index, as a hard link
+    // to it is.
+    HANDLE h = CreateFileW(systemPath(path).c_str(), 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info;
+        const bool known = GetFileInformationByHandle(h, &info);
+        CloseHandle(h);
+        if (known) {
+            ++existing_;
+            return std::to_string(info.dwVolumeSerialNumber) + ":" +
+                   std::to_string(info.nFileIndexHigh) + ":" + std::to_string(info.nFileIndexLow);
+        }
+    }
+    // Not there yet: its full name.
     std::wstring wide = systemPath(path);
     const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     std::wstring full(needed, L'\0');
@@ -235,16 +269,41 @@ Temporary::Temporary(const std::string& target, const Status& existing)
         CloseHandle(h);
         path_ = candidate;
         error_ = 0;
-        removeOnInterrupt(path_);
+        removal_.name(path_);
     }
 }
+
+// Opened again, shared for deletion, so that an interruption can remove it
+// while it is written; it goes when the last handle is closed.
+std::FILE* Temporary::openStream() {
+    HANDLE h = CreateFileW(systemPath(path_).c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = errnoFor(GetLastError());
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
+    std::FILE* stream = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+    if (fd < 0)
+        CloseHandle(h);
+    else if (!stream)
+        _close(fd);
+    return stream;
+}
+
+// The file is closed as soon as it is made.
+void Temporary::closeDescriptor() {}
 
 Temporary::~Temporary() {
     if (!path_.empty()) {
         removeFile(path_);
-        removeNothingOnInterrupt();
+        removal_.release();
     }
 }
+
+// Every file has a name here.
+int Temporary::linkAsTarget() { return EINVAL; }
 
 int Temporary::moveOverTarget() {
     return MoveFileExW(systemPath(path_).c_str(), systemPath(target_).c_str(),
@@ -306,42 +365,106 @@ std::string followLinks(const std::string& path) {
     return current;
 }
 
-std::string identity(const std::string& path) {
+Status status(const std::string& path, std::string& target) {
     struct stat info;
-    if (stat(path.c_str(), &info) == 0)
-        return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-    // Not there yet: its directory's real path and its name.
-    const std::string directory = directoryOf(path);
-    if (char* real = realpath(directory.c_str(), nullptr)) {
-        const std::string key = join(real, fileNameOf(path));
-        std::free(real);
-        return key;
+    if (lstat(path.c_str(), &info) != 0) {
+        Status s;
+        s.error = errno;
+        target = path;
+        return s;
     }
-    return path;
+    if (!S_ISLNK(info.st_mode)) {
+        target = path;
+        return statusOf(info);
+    }
+    target = followLinks(path);
+    return status(path);
 }
 
-Temporary::Temporary(const std::string& target, const Status& existing)
-    : target_(target), targetLinks_(existing.links) {
-    // ".NAME.XXXXXX" must be a name the file system takes.
+std::string Identities::of(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        ++existing_;
+        return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    }
+    // Not there yet: its directory's real path and its name.
+    const std::string directory = directoryOf(path);
+    auto known = realDirectories_.find(directory);
+    if (known == realDirectories_.end()) {
+        char* real = realpath(directory.c_str(), nullptr);
+        known = realDirectories_.emplace(directory, real ? real : "").first;
+        std::free(real);
+    }
+    return known->second.empty() ? path : join(known->second, fileNameOf(path));
+}
+
+namespace {
+// Six letters or digits that no other temporary file of this process, or
+// of another, is likely to have.
+std::string uniqueSuffix() {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+    std::string suffix(6, ' ');
+    for (char& c : suffix)
+        c = letters[pick(random)];
+    return suffix;
+}
+
+// Whether a file without a name can be given one: through its descriptor
+// as /proc lists it.
+bool descriptorsListed() {
+    static const bool listed = access("/proc/self/fd", X_OK) == 0;
+    return listed;
+}
+
+// A hidden name beside `target` for a file to be made: ".NAME.XXXXXX", a
+// name the file system takes.
+std::string hiddenNameFor(const std::string& target) {
     std::string name = fileNameOf(target);
     if (name.size() > NAME_MAX - 8)
         name.resize(NAME_MAX - 8);
-    std::string pattern = join(directoryOf(target), "." + name + ".XXXXXX");
-    std::vector<char> chosen(pattern.begin(), pattern.end());
-    chosen.push_back('\0');
-    const int fd = mkstemp(chosen.data());
-    if (fd < 0) {
-        error_ = errno;
-        return;
+    return join(directoryOf(target), "." + name + "." + uniqueSuffix());
+}
+} // namespace
+
+Temporary::Temporary(const std::string& target, const Status& existing)
+    : target_(target), targetLinks_(existing.links) {
+    const bool replaces = existing.kind == Kind::Regular;
+#if defined(O_TMPFILE)
+    // Linked in as the target, the file costs the directory one entry, not
+    // a name made and a rename; a file system that cannot make such a file
+    // gets a named one.
+    if (!replaces && descriptorsListed()) {
+        descriptor_ = open(directoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (descriptor_ >= 0)
+            return;
     }
-    path_ = chosen.data();
-    removeOnInterrupt(path_);
-    // mkstemp makes the file private and the user's; it gets the
-    // permissions, owner and group of the file it replaces, as a file
-    // rewritten in place would keep them, or those of any new file.
-    mode_t mode = 0;
-    if (existing.kind == Kind::Regular) {
-        mode = static_cast<mode_t>(existing.mode);
+#endif
+    makeNamed(existing);
+}
+
+// A new file gets the permissions of any new file, from the system (a
+// umask read here would be another thread's to race with); one that
+// replaces a file gets its permissions, owner and group, as a file
+// rewritten in place keeps them, and is private until it has them.
+void Temporary::makeNamed(const Status& existing) {
+    const bool replaces = existing.kind == Kind::Regular;
+    int fd = -1;
+    error_ = EEXIST;
+    for (int attempt = 0; attempt < 100 && error_ == EEXIST; ++attempt) {
+        const std::string candidate = hiddenNameFor(target_);
+        fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                  replaces ? S_IRUSR | S_IWUSR : 0666);
+        error_ = fd < 0 ? errno : 0;
+        if (fd >= 0)
+            path_ = candidate;
+    }
+    if (fd < 0)
+        return;
+    removal_.name(path_);
+    if (replaces) {
+        mode_t mode = static_cast<mode_t>(existing.mode);
         // Only root may give a file away; a file that cannot keep its owner
         // and group does not keep its set-user-ID and set-group-ID bits.
         const bool same = existing.owner == static_cast<long long>(geteuid()) &&
@@ -349,20 +472,51 @@ Temporary::Temporary(const std::string& target, const Status& existing)
         if (!same && fchown(fd, static_cast<uid_t>(existing.owner),
                             static_cast<gid_t>(existing.group)) != 0)
             mode &= ~mode_t(S_ISUID | S_ISGID);
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
+        fchmod(fd, mode);
     }
-    fchmod(fd, mode);
-    close(fd);
+    descriptor_ = fd;
+}
+
+std::FILE* Temporary::openStream() {
+    const int copy = descriptor_ >= 0 ? fcntl(descriptor_, F_DUPFD_CLOEXEC, 0) : -1;
+    std::FILE* stream = copy >= 0 ? fdopen(copy, "wb") : nullptr;
+    if (copy >= 0 && !stream)
+        close(copy);
+    return stream;
+}
+
+void Temporary::closeDescriptor() {
+    if (descriptor_ >= 0)
+        close(descriptor_);
+    descriptor_ = -1;
 }
 
 Temporary::~Temporary() {
+    closeDescriptor();
     if (!path_.empty()) {
         unlink(path_.c_str());
-        removeNothingOnInterrupt();
+        removal_.release();
     }
+}
+
+// Gives the file without a name the target's. A target made meanwhile is
+// replaced as any other: through a hidden name beside it.
+int Temporary::linkAsTarget() {
+    const std::string listed = "/proc/self/fd/" + std::to_string(descriptor_);
+    if (linkat(AT_FDCWD, listed.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != EEXIST)
+        return errno;
+    int why = EEXIST;
+    for (int attempt = 0; attempt < 100 && why == EEXIST; ++attempt) {
+        const std::string candidate = hiddenNameFor(target_);
+        why = linkat(AT_FDCWD, listed.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0
+                  ? 0
+                  : errno;
+        if (why == 0)
+            path_ = candidate;
+    }
+    return why != 0 ? why : moveOverTarget();
 }
 
 int Temporary::moveOverTarget() {

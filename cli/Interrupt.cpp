@@ -15,15 +15,38 @@
 namespace cli {
 namespace {
 
-// Read by the handler, which may run at any moment: the name is written
-// while `armed` is 0, and `armed` is set only once it is whole. Windows
-// takes it as its wide calls do, of any length.
+// A slot holds one file's name for the handler, which may run at any
+// moment, on any thread, while other threads go on. A thread writes a name
+// only into a slot it has taken (Free to Writing) and hands it to the
+// handler whole (Armed); the handler takes it (Removing) before it reads
+// it, and never gives it back: the process ends. Windows takes the name as
+// its wide calls do, of any length.
+enum State : int { Free, Writing, Armed, Removing };
+
+struct Slot {
+    std::atomic<int> state{Free};
 #if defined(_WIN32)
-wchar_t pendingPath[4096];
+    wchar_t path[4096];
 #else
-char pendingPath[4096];
+    char path[4096];
 #endif
-volatile std::sig_atomic_t armed = 0;
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler must not wait on a lock");
+
+Slot slots[RemovedOnInterrupt::kMostFiles];
+
+void removeEveryFile() {
+    for (Slot& slot : slots) {
+        int armed = Armed;
+        if (slot.state.compare_exchange_strong(armed, Removing)) {
+#if defined(_WIN32)
+            DeleteFileW(slot.path);
+#else
+            unlink(slot.path);
+#endif
+        }
+    }
+}
 
 #if defined(_WIN32)
 void installHandlers() {
@@ -34,8 +57,7 @@ void installHandlers() {
 // Installed with SA_RESETHAND: the signal raised again is taken as if no
 // handler had been there, once this one returns.
 extern "C" void removeAndEnd(int signal) {
-    if (armed)
-        unlink(pendingPath);
+    removeEveryFile();
     raise(signal);
 }
 
@@ -63,30 +85,42 @@ void installHandlers() {
 
 } // namespace
 
-void removeOnInterrupt(const std::string& path) {
+void RemovedOnInterrupt::name(const std::string& path) {
     installHandlers();
-    armed = 0;
+    release();
 #if defined(_WIN32)
     const std::wstring name = systemPath(path);
 #else
     const std::string& name = path;
 #endif
-    if (name.size() >= sizeof pendingPath / sizeof pendingPath[0])
+    if (name.size() >= sizeof slots[0].path / sizeof slots[0].path[0])
         return; // a path the handler could not hold is not promised
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::memcpy(pendingPath, name.c_str(), (name.size() + 1) * sizeof pendingPath[0]);
-    std::atomic_signal_fence(std::memory_order_seq_cst); // whole before it is armed
-    armed = 1;
+    for (int i = 0; i < kMostFiles; ++i) {
+        int free = Free;
+        if (!slots[i].state.compare_exchange_strong(free, Writing))
+            continue;
+        std::memcpy(slots[i].path, name.c_str(), (name.size() + 1) * sizeof slots[i].path[0]);
+        slots[i].state.store(Armed); // whole before it is armed
+        slot_ = i;
+        return;
+    }
 }
 
-void removeNothingOnInterrupt() { armed = 0; }
+void RemovedOnInterrupt::release() {
+    if (slot_ < 0)
+        return;
+    // Fails only when the handler has taken the slot: the process is ending.
+    int armed = Armed;
+    slots[slot_].state.compare_exchange_strong(armed, Free);
+    slot_ = -1;
+}
 
 #if defined(_WIN32)
 // The file is deleted although the conversion still has it open (it was
 // opened for that); it goes when the process ends.
 BOOL WINAPI endOnConsoleEvent(DWORD event) {
-    if (armed && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT))
-        DeleteFileW(pendingPath);
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT)
+        removeEveryFile();
     return FALSE;
 }
 #endif

@@ -1,10 +1,11 @@
-// The file to remove when the process is interrupted: an unfinished output
+// The files to remove when the process is interrupted: an unfinished output
 // must not stay behind when the user presses Ctrl-C. On POSIX systems
 // SIGINT, SIGTERM, SIGHUP and the other signals that end a process from
-// outside (SIGQUIT, a CPU or file size limit reached, ...) remove it and
+// outside (SIGQUIT, a CPU or file size limit reached, ...) remove them and
 // then end the process as the signal would have; on Windows Ctrl-C,
 // Ctrl-Break and closing the console do. A signal that was ignored when the
-// tool started (nohup) stays ignored.
+// tool started (nohup) stays ignored. Conversions on several threads each
+// name their own file.
 #ifndef MARLOCK_CLI_INTERRUPT_H
 #define MARLOCK_CLI_INTERRUPT_H
 
@@ -12,10 +13,25 @@
 
 namespace cli {
 
-// Names the file that an interruption removes from now on, one at a time.
-void removeOnInterrupt(const std::string& path);
-// From now on, an interruption removes nothing.
-void removeNothingOnInterrupt();
+// A file that an interruption removes while this names it.
+class RemovedOnInterrupt {
+public:
+    RemovedOnInterrupt() = default;
+    ~RemovedOnInterrupt() { release(); }
+    RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
+    RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;
+
+    // From now on an interruption removes `path`, as long as there is room
+    // for it (kMostFiles at once, of up to 4,095 characters).
+    void name(const std::string& path);
+    // From now on it removes nothing of this.
+    void release();
+
+    static constexpr int kMostFiles = 64;
+
+private:
+    int slot_ = -1;
+};
 
 #if defined(_WIN32)
 // The handler of the console's events, which the system calls on a thread

@@ -29,7 +29,8 @@ bool OutputFile::prepare(const std::vector<std::string>& sources, std::string& w
         }
         return true;
     }
-    const files::Status existing = files::status(destination_);
+    std::string target;
+    const files::Status existing = files::status(destination_, target);
     if (existing.kind == files::Kind::Directory) {
         why = std::strerror(EISDIR);
         return false;
@@ -43,7 +44,7 @@ bool OutputFile::prepare(const std::vector<std::string>& sources, std::string& w
     // A device or a pipe is written in place: a file renamed over it would
     // replace the device itself.
     if (existing.kind == files::Kind::Other) {
-        path_ = destination_;
+        device_ = destination_;
         return true;
     }
     if (existing.kind == files::Kind::Regular)
@@ -56,7 +57,6 @@ bool OutputFile::prepare(const std::vector<std::string>& sources, std::string& w
                 return false;
             }
         }
-    const std::string target = files::followLinks(destination_);
     temporary_ = std::make_unique<files::Temporary>(target, existing);
     // Where the directory is there, the fault is with it: a read-only
     // directory, say, in which no file can be made.
@@ -67,7 +67,6 @@ bool OutputFile::prepare(const std::vector<std::string>& sources, std::string& w
                         std::strerror(temporary_->error());
         return false;
     }
-    path_ = temporary_->path();
     return true;
 }
 
@@ -86,14 +85,23 @@ OutputFile::~OutputFile() {
         std::fclose(stream_);
 }
 
-int OutputFile::open() {
-    stream_ = toStandardOutput() ? binaryStandardOutput() : openFile(path_, "wb");
+int OutputFile::open(Buffering buffering) {
+    if (toStandardOutput())
+        stream_ = binaryStandardOutput();
+    else if (temporary_)
+        stream_ = temporary_->openStream();
+    else
+        stream_ = openFile(device_, "wb");
     if (!stream_)
-        return errno;
+        return errno ? errno : EIO;
     // Many small writes (the pieces of a binary image) go out in few large
     // ones. Standard output keeps the buffer it has: it is written on after
     // this object is gone.
-    if (stream_ != stdout) {
+    if (stream_ == stdout)
+        return 0;
+    if (buffering == Buffering::Unbuffered) {
+        std::setvbuf(stream_, nullptr, _IONBF, 0);
+    } else {
         buffer_.reset(new char[kBufferSize]);
         std::setvbuf(stream_, buffer_.get(), _IOFBF, kBufferSize);
     }
@@ -106,14 +114,20 @@ bool OutputFile::write(const void* bytes, std::size_t size) {
     return writeError_ == 0;
 }
 
-int OutputFile::finish() {
+int OutputFile::close() {
     int error = writeError_;
+    if (!stream_)
+        return error;
     if (std::fflush(stream_) != 0 && error == 0)
         error = errno ? errno : EIO;
     if (stream_ != stdout && std::fclose(stream_) != 0 && error == 0)
         error = errno ? errno : EIO;
     stream_ = nullptr;
-    if (error != 0)
+    return error;
+}
+
+int OutputFile::finish() {
+    if (const int error = close())
         return error;
     return temporary_ ? temporary_->replaceTarget() : 0;
 }

@@ -32,9 +32,6 @@ public:
     bool toStandardOutput() const { return destination_ == "-"; }
     // Whether the output goes to a temporary file first.
     bool throughTemporary() const { return temporary_ != nullptr; }
-    // What to write: the temporary file or the device; empty for standard
-    // output.
-    const std::string& path() const { return path_; }
     // "standard output" or "destination NAME", as messages name it.
     std::string name() const;
 
@@ -42,20 +39,27 @@ public:
     // when that fails. Nothing to do for standard output or a device.
     bool putInPlace(std::string& why);
 
-    // For a command that writes the output itself, after prepare(): opens
-    // it; returns 0 or the system's error.
-    int open();
+    // After prepare(): opens the output for writing, buffered for many
+    // small writes or unbuffered for a writer of large blocks; returns 0 or
+    // the system's error.
+    enum class Buffering { Buffered, Unbuffered };
+    int open(Buffering buffering = Buffering::Buffered);
+    // The output opened, for a writer of its own (a conversion).
+    std::FILE* stream() const { return stream_; }
     // Writes `size` bytes; false once a write has failed, which finish()
     // then reports.
     bool write(const void* bytes, std::size_t size);
-    // Writes what is buffered, closes the output (but standard output) and
-    // puts it in place. Returns 0, or the system's error of the first write,
-    // close or replacement that failed.
+    // Writes what is buffered and closes the output (but standard output).
+    // Returns 0, or the system's error of the first write or close that
+    // failed.
+    int close();
+    // close(), then putInPlace(): returns 0, or the system's error of the
+    // first write, close or replacement that failed.
     int finish();
 
 private:
     std::string destination_;
-    std::string path_;
+    std::string device_; // a device or a pipe named, written in place
     std::unique_ptr<files::Temporary> temporary_;
     static constexpr std::size_t kBufferSize = 1 << 20;
     std::unique_ptr<char[]> buffer_; // outlives the stream's use of it

@@ -20,6 +20,7 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 #include "Conversion.h"
@@ -38,8 +39,12 @@ public:
         fs::create_directories(path_);
     }
     ~TempDir() {
+#if defined(_WIN32)
+        removeTree(L"\\\\?\\" + fs::absolute(path_).wstring());
+#else
         std::error_code ignored;
         fs::remove_all(path_, ignored);
+#endif
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -49,6 +54,26 @@ public:
 
 private:
 #if defined(_WIN32)
+    // Through \\?\, which takes paths longer than MAX_PATH as the tool
+    // makes them (the standard library's remove_all does not take it).
+    static void removeTree(const std::wstring& path) {
+        WIN32_FIND_DATAW entry;
+        HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &entry);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = entry.cFileName;
+                if (name == L"." || name == L"..")
+                    continue;
+                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    removeTree(path + L"\\" + name);
+                else
+                    DeleteFileW((path + L"\\" + name).c_str());
+            } while (FindNextFileW(search, &entry));
+            FindClose(search);
+        }
+        RemoveDirectoryW(path.c_str());
+    }
+
     // A death test on Windows runs its test again in a new process, which
     // must find the files of the same test run in the same places: the name
     // carries the run's first process id (handed on through the
