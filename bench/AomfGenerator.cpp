@@ -1,5 +1,7 @@
 #include "AomfGenerator.h"
 
+#include <algorithm>
+
 namespace bench {
 
 bool parseProfile(const std::string& word, Profile& profile) {
@@ -108,7 +110,8 @@ bool AomfGenerator::writeFile(std::FILE* file, std::uint64_t bytes) {
     fileStart(out);
     std::uint64_t total = 0;
     while (total < bytes) {
-        module(out);
+        const std::uint64_t held = total + out.bytes.size();
+        module(out, held < bytes ? bytes - held : 0);
         if (out.bytes.size() >= kFlushAt || total + out.bytes.size() >= bytes) {
             if (std::fwrite(out.bytes.data(), 1, out.bytes.size(), file) != out.bytes.size())
                 return false;
@@ -119,9 +122,11 @@ bool AomfGenerator::writeFile(std::FILE* file, std::uint64_t bytes) {
     return true;
 }
 
-void AomfGenerator::module(RecordBuffer& out) {
+void AomfGenerator::module(RecordBuffer& out, std::uint64_t left) {
     const std::size_t start = out.bytes.size();
-    const std::uint32_t size = random_.between(kSmallestModule, kLargestModule);
+    // A small file is one small module.
+    const std::uint64_t size =
+        std::min<std::uint64_t>(random_.between(kSmallestModule, kLargestModule), left);
     moduleStart(out);
     for (std::uint32_t i = random_.between(1, 3); i > 0; --i)
         passedOver(out);

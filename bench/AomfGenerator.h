@@ -77,7 +77,9 @@ public:
 private:
     enum Part { CodePart, SymbolPart, TypePart, kParts };
 
-    void module(RecordBuffer& out);
+    // A module of about `left` bytes when fewer are left to write than a
+    // module of a real program takes.
+    void module(RecordBuffer& out, std::uint64_t left);
     void part(RecordBuffer& out, Part p);
     void typeDefinition(RecordBuffer& out);
     void member(RecordBuffer& out, std::uint32_t offset);

@@ -1,6 +1,6 @@
-// aomf_generate PROFILE MIB SEED OUTPUT: writes an AOMF file of at least MIB
-// MiB in the proportions of PROFILE (code, symbols, types or mixed), the
-// same bytes for the same seed.
+// aomf_generate PROFILE SIZE SEED OUTPUT: writes an AOMF file of at least
+// SIZE MiB (or KiB, with K after the number: 16K) in the proportions of
+// PROFILE (code, symbols, types or mixed), the same bytes for the same seed.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,10 +10,12 @@
 int main(int argc, char** argv) {
     bench::Profile profile;
     if (argc != 5 || !bench::parseProfile(argv[1], profile)) {
-        std::fprintf(stderr, "usage: aomf_generate code|symbols|types|mixed MIB SEED OUTPUT\n");
+        std::fprintf(stderr, "usage: aomf_generate code|symbols|types|mixed MIB|KIBK SEED OUTPUT\n");
         return 2;
     }
-    const std::uint64_t bytes = std::strtoull(argv[2], nullptr, 10) << 20;
+    char* unit = nullptr;
+    const std::uint64_t count = std::strtoull(argv[2], &unit, 10);
+    const std::uint64_t bytes = count << (*unit == 'K' ? 10 : 20);
     const std::uint64_t seed = std::strtoull(argv[3], nullptr, 10);
     std::FILE* file = std::fopen(argv[4], "wb");
     if (!file) {

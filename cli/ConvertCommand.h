@@ -19,7 +19,11 @@ struct ConvertOptions {
     std::vector<std::string> pathPrefixMaps;   // --path-prefix-map OLD=NEW, in order
     bool keepPartial = false;
     bool force = false;                        // binary output to a terminal
+    unsigned jobs = 1;                         // -j: conversions at once
 };
+
+// -j: from 1 to as many as a batch converts at once.
+constexpr unsigned kMostJobs = 64;
 
 // The name the dialog program would choose: the source's path with its
 // extension (from the last '.' of the file name) replaced by ".abs".

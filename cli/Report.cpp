@@ -106,8 +106,26 @@ void Reporter::progress(const std::string& text) const {
 }
 
 void Reporter::line(const std::string& text) const {
+    if (held_) {
+        held_->push_back("marlock: " + text + "\n");
+        return;
+    }
     endProgress();
     std::fprintf(stderr, "marlock: %s\n", text.c_str());
+}
+
+Reporter Reporter::holdingIn(std::vector<std::string>& held) const {
+    Reporter holding;
+    holding.verbosity = verbosity;
+    holding.held_ = &held;
+    return holding;
+}
+
+void Reporter::show(const std::vector<std::string>& held) const {
+    for (const std::string& text : held) {
+        endProgress();
+        std::fputs(text.c_str(), stderr);
+    }
 }
 
 void Reporter::error(const std::string& file, const std::string& message) const {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -27,10 +28,18 @@ public:
     void progress(const std::string& text) const;
     void endProgress() const;
 
+    // A reporter that keeps its messages in `held` instead of showing them:
+    // for work done on another thread, whose messages are shown later, in
+    // the order of the work.
+    Reporter holdingIn(std::vector<std::string>& held) const;
+    // Shows the messages that such a reporter kept.
+    void show(const std::vector<std::string>& held) const;
+
 private:
     void line(const std::string& text) const;
 
     mutable std::size_t progressShown_ = 0; // length of the progress line on the screen
+    std::vector<std::string>* held_ = nullptr;
 };
 
 // Standard output could not be written (a full disk): says so once, in the

@@ -4,6 +4,8 @@
 // leaves behind.
 #include "CliSupport.h"
 
+#include "AomfGenerator.h"
+
 #if defined(_WIN32)
 #include "Files.h"
 #include "Interrupt.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <map>
 #include <utility>
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -129,6 +132,59 @@ TEST_F(MarlockTool, BatchGoesOnPastABadFile) {
     EXPECT_EQ(listing(), (Names{"a.aof", "a.abs", "b.aof", "c.aof", "c.abs"}));
     EXPECT_EQ(run("check a.abs").status, 0);
     EXPECT_EQ(run("check c.abs").status, 0);
+}
+
+// Conversions at once (-j) write what one after another writes, byte for
+// byte, and say it in the same words and the same order: the messages of
+// each file in the order of the files, whichever finishes first. Inputs of
+// many sizes (the generator's, 1 to 40 KiB) finish out of order.
+TEST_F(MarlockTool, ConversionsAtOnceWriteAndSayWhatOneAfterAnotherDoes) {
+    std::string names;
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".aof";
+        names += " " + name;
+        if (i % 6 == 1) {
+            put(name, kNotAomf);
+        } else if (i % 6 == 4) {
+            put(name, inputWithInternalError());
+        } else {
+            std::FILE* file = std::tmpfile();
+            ASSERT_NE(file, nullptr);
+            bench::AomfGenerator(bench::Profile(i % 4), i).writeFile(file, 1024u * (1 + i * 40 % 41));
+            Bytes bytes(std::size_t(std::ftell(file)));
+            std::rewind(file);
+            bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+            std::fclose(file);
+            put(name, bytes);
+        }
+    }
+    names += " missing.aof";
+    makeDirectory("out");
+    const Outcome inOrder = run("-v convert -j 1 -d out" + names);
+    EXPECT_EQ(inOrder.status, 1);
+    std::map<std::string, Bytes> written;
+    for (const std::string& name : listing("out")) {
+        written[name] = contents("out/" + name);
+        fs::remove(dir_.file("out/" + name));
+    }
+    EXPECT_EQ(written.size(), 16u);
+    for (const char* jobs : {"2", "4", "64"}) {
+        SCOPED_TRACE(jobs);
+        const Outcome atOnce = run(std::string("-v convert -j ") + jobs + " -d out" + names);
+        EXPECT_EQ(atOnce.status, 1);
+        EXPECT_EQ(atOnce.err, inOrder.err);
+        for (const auto& [name, bytes] : written) {
+            EXPECT_EQ(contents("out/" + name), bytes) << name;
+            fs::remove(dir_.file("out/" + name));
+        }
+    }
+    for (const char* jobs : {"0", "65", "x", "-1", "\"\""}) {
+        SCOPED_TRACE(jobs);
+        const Outcome refused = run(std::string("convert -j ") + jobs + names);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find("-j: "), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(listing("out"), Names{});
 }
 
 // A source that cannot be converted, and what the tool says about it.
@@ -382,10 +438,12 @@ TEST_F(MarlockTool, PathPrefixMapMakesBuildsInOtherFoldersAgree) {
         SCOPED_TRACE(c.maps);
         const Outcome r = run(std::string("convert -d b1 t.aof ") + c.maps);
         EXPECT_EQ(r.status, 0) << r.err;
+        // As dump shows a name: a backslash escaped.
+        std::string shown;
+        for (const char* at = c.recorded; *at; ++at)
+            shown += *at == '\\' ? std::string("\\\\") : std::string(1, *at);
         const Outcome dump = run("dump --type 0xFF b1" DIR_SEPARATOR "t.abs");
-        EXPECT_NE(dump.out.find(std::string("    path \"") + c.recorded + "\"\n"),
-                  std::string::npos)
-            << dump.out;
+        EXPECT_NE(dump.out.find("    path \"" + shown + "\"\n"), std::string::npos) << dump.out;
     }
     const Outcome bad = run("convert t.aof --path-prefix-map b1");
     EXPECT_EQ(bad.status, 2);
@@ -649,22 +707,26 @@ TEST_F(MarlockTool, NamesOutsideAsciiAreTheSystemCodePages) {
     EXPECT_EQ(names, (Names{".", "..", "t.aof", naive, folder, "\xE9t\xE9.aof", "\xE9t\xE9.abs"}));
 }
 
-// Ctrl-C, Ctrl-Break or closing the console removes the temporary file of
-// the conversion under way, although the conversion holds it open. (Wine
-// delivers no console events to another process, so the handler is called
-// here as the system would call it.)
-TEST(InterruptHandler, RemovesTheTemporaryFileThatTheConversionHoldsOpen) {
+// Ctrl-C, Ctrl-Break or closing the console removes the temporary files of
+// the conversions under way, although the conversions hold them open.
+// (Wine delivers no console events to another process, so the handler is
+// called here as the system would call it.)
+TEST(InterruptHandler, RemovesTheTemporaryFilesThatTheConversionsHoldOpen) {
     for (DWORD event : {DWORD(CTRL_C_EVENT), DWORD(CTRL_BREAK_EVENT), DWORD(CTRL_CLOSE_EVENT)}) {
         SCOPED_TRACE(event);
         TempDir dir;
-        const std::string target = dir.file("out.abs");
-        cli::files::Temporary temporary(target, cli::files::status(target));
-        ASSERT_TRUE(temporary.made());
-        COutputStream output; // as the library writes the output
-        ASSERT_TRUE(output.open(temporary.path()));
+        const std::string first = dir.file("a.abs"), second = dir.file("b.abs");
+        cli::files::Temporary a(first, cli::files::status(first));
+        cli::files::Temporary b(second, cli::files::status(second));
+        ASSERT_TRUE(a.made() && b.made());
+        COutputStream outputA, outputB; // as the library writes the outputs
+        ASSERT_TRUE(outputA.open(a.path()));
+        ASSERT_TRUE(outputB.open(b.path()));
         EXPECT_FALSE(cli::endOnConsoleEvent(event)); // the system then ends the process
-        output.close();
-        EXPECT_EQ(GetFileAttributesA(temporary.path().c_str()), INVALID_FILE_ATTRIBUTES);
+        outputA.close();
+        outputB.close();
+        EXPECT_EQ(GetFileAttributesA(a.path().c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetFileAttributesA(b.path().c_str()), INVALID_FILE_ATTRIBUTES);
     }
 }
 
@@ -779,37 +841,64 @@ TEST_F(MarlockTool, ReplacedFilesKeepTheirMode) {
 }
 
 // Ctrl-C, SIGTERM or SIGHUP in the middle of a conversion removes its
-// temporary file, and the tool ends as the signal would have ended it. The
-// source is a pipe that stops delivering after the file start record, so
-// that the conversion is sure to be running.
-TEST_F(MarlockTool, InterruptionRemovesTheTemporaryFile) {
+// temporary file, and the tool ends as the signal would have ended it: one
+// conversion into a new file (which on Linux has no name until it is
+// whole), one that would replace a file, and a batch of four at once that
+// would replace theirs. Each source is a pipe that stops delivering after
+// the file start record, so that the conversions are sure to be running.
+TEST_F(MarlockTool, InterruptionRemovesTheTemporaryFiles) {
     TempDir scripts;
     const std::string script = scripts.file("interrupt.sh");
     // With job control, as in a terminal: background jobs would otherwise
-    // start with SIGINT ignored, which the tool leaves so.
+    // start with SIGINT ignored, which the tool leaves so. The conversions
+    // are under way once the tool holds as many outputs open as it makes:
+    // files without a name, or hidden ones.
     std::ofstream(script) << "set -m\n"
-                             "cd \"$1\" && mkfifo in.aof || exit 1\n"
-                             "{ printf '\\304\\011\\000\\005blink\\000\\000\\000'; sleep 20; } > in.aof &\n"
-                             "\"$2\" convert in.aof -o out.abs & pid=$!\n"
-                             "for i in $(seq 100); do\n"
-                             "  ls -a | grep -q '^\\.out\\.abs\\.' && break; sleep 0.05\n"
+                             "cd \"$1\"; shift; binary=$1 signal=$2 status=$3; shift 3\n"
+                             "for n in \"$@\"; do\n"
+                             "  mkfifo $n.aof || exit 1\n"
+                             "  { printf '\\304\\011\\000\\005blink\\000\\000\\000'; sleep 20; } > $n.aof &\n"
                              "done\n"
-                             "kill -$3 $pid; wait $pid; echo $? > \"$4\"\n"
-                             "kill %1; rm -f in.aof\n";
+                             "\"$binary\" convert -j $# ${@/%/.aof} & pid=$!\n"
+                             "for i in $(seq 200); do\n"
+                             "  [ $(ls -l /proc/$pid/fd | grep -o -e '#[0-9]* (deleted)' -e '/\\.[^/]*\\.abs\\.[^ ]*' | sort -u | wc -l) = $# ] && break\n"
+                             "  sleep 0.05\n"
+                             "done\n"
+                             "kill -$signal $pid; wait $pid; echo $? > \"$status\"\n"
+                             "for job in $(jobs -p); do kill -- -$job; done 2>/dev/null\n"
+                             "rm -f ${@/%/.aof}\n";
     const struct {
         const char* signal;
         const char* status; // as a shell reports an end by signal N: 128 + N
     } cases[] = {{"INT", "130"},  {"TERM", "143"}, {"HUP", "129"},
                  {"QUIT", "131"}, {"USR1", "138"}, {"ALRM", "142"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.signal);
-        const std::string status = scripts.file("status");
-        ASSERT_EQ(std::system(("bash '" + script + "' '" + dir_.path().string() + "' '" MARLOCK_BINARY
-                               "' " + c.signal + " '" + status + "'").c_str()),
-                  0);
-        EXPECT_EQ(readText(status), std::string(c.status) + "\n");
-        EXPECT_EQ(listing(), (Names{})) << "a temporary file was left";
-    }
+    const struct {
+        const char* label;
+        const char* inputs;
+        Names before; // what the folder holds, and holds after
+    } batches[] = {
+        {"new", "out", {}},
+        {"replacing", "out", {"out.abs"}},
+        {"four at once", "a b c d", {"a.abs", "b.abs", "c.abs", "d.abs"}},
+    };
+    for (const auto& batch : batches)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(batch.label) + ", " + c.signal);
+            for (const std::string& name : batch.before)
+                put(name, {0x01, 0x02});
+            const std::string status = scripts.file("status");
+            ASSERT_EQ(std::system(("bash '" + script + "' '" + dir_.path().string() +
+                                   "' '" MARLOCK_BINARY "' " + c.signal + " '" + status + "' " +
+                                   batch.inputs)
+                                      .c_str()),
+                      0);
+            EXPECT_EQ(readText(status), std::string(c.status) + "\n");
+            EXPECT_EQ(listing(), batch.before) << "a temporary file was left";
+            for (const std::string& name : batch.before) {
+                EXPECT_EQ(contents(name), (Bytes{0x01, 0x02}));
+                fs::remove(dir_.file(name));
+            }
+        }
 }
 
 // A message clears the batch's progress line first, and a dumb terminal

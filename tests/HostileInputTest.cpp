@@ -354,8 +354,8 @@ Bytes generated(bench::Profile profile, std::uint64_t seed) {
     std::FILE* file = std::tmpfile();
     if (!file)
         return {};
-    // One module: the smallest file the generator writes.
-    bench::AomfGenerator(profile, seed).writeFile(file, 1);
+    // One module of the smallest size a module of a real program has.
+    bench::AomfGenerator(profile, seed).writeFile(file, 40 * 1024);
     Bytes bytes(std::size_t(std::ftell(file)));
     std::rewind(file);
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
