@@ -1,6 +1,7 @@
 #include "AomfGenerator.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace bench {
 
@@ -106,6 +107,22 @@ AomfGenerator::AomfGenerator(Profile profile, std::uint64_t seed) : random_(seed
 }
 
 bool AomfGenerator::writeFile(std::FILE* file, std::uint64_t bytes) {
+    return generate(bytes, [file](const std::vector<std::uint8_t>& part) {
+        return std::fwrite(part.data(), 1, part.size(), file) == part.size();
+    });
+}
+
+std::vector<std::uint8_t> AomfGenerator::file(std::uint64_t bytes) {
+    std::vector<std::uint8_t> all;
+    generate(bytes, [&all](const std::vector<std::uint8_t>& part) {
+        all.insert(all.end(), part.begin(), part.end());
+        return true;
+    });
+    return all;
+}
+
+bool AomfGenerator::generate(std::uint64_t bytes,
+                             const std::function<bool(const std::vector<std::uint8_t>&)>& put) {
     RecordBuffer out;
     fileStart(out);
     std::uint64_t total = 0;
@@ -113,7 +130,7 @@ bool AomfGenerator::writeFile(std::FILE* file, std::uint64_t bytes) {
         const std::uint64_t held = total + out.bytes.size();
         module(out, held < bytes ? bytes - held : 0);
         if (out.bytes.size() >= kFlushAt || total + out.bytes.size() >= bytes) {
-            if (std::fwrite(out.bytes.data(), 1, out.bytes.size(), file) != out.bytes.size())
+            if (!put(out.bytes))
                 return false;
             total += out.bytes.size();
             out.bytes.clear();

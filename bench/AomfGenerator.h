@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ public:
     // Writes a whole file of at least `bytes` bytes (it ends with the
     // module under way): the 0xC4 record, then modules.
     bool writeFile(std::FILE* file, std::uint64_t bytes);
+    // The same file's bytes, for the tests.
+    std::vector<std::uint8_t> file(std::uint64_t bytes);
 
     // Single parts, appended to `out`, for the micro benchmarks. Each
     // leaves the module state as a following record of the same part
@@ -77,6 +80,9 @@ public:
 private:
     enum Part { CodePart, SymbolPart, TypePart, kParts };
 
+    // Hands the file to `put` a part at a time; false when `put` fails.
+    bool generate(std::uint64_t bytes,
+                  const std::function<bool(const std::vector<std::uint8_t>&)>& put);
     // A module of about `left` bytes when fewer are left to write than a
     // module of a real program takes.
     void module(RecordBuffer& out, std::uint64_t left);

@@ -298,14 +298,8 @@ TEST_F(Image, IndependentToolsReadTheImages) {
         {"example", support::readFile(MARLOCK_EXAMPLE_AOF)}};
     for (const bench::Profile profile : {bench::Profile::Code, bench::Profile::Symbols,
                                          bench::Profile::Types, bench::Profile::Mixed}) {
-        std::FILE* file = std::tmpfile();
-        ASSERT_NE(file, nullptr);
-        bench::AomfGenerator(profile, 5).writeFile(file, 300 * 1024);
-        Bytes bytes(std::size_t(std::ftell(file)));
-        std::rewind(file);
-        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-        std::fclose(file);
-        inputs.emplace_back("profile " + std::to_string(int(profile)), bytes);
+        inputs.emplace_back("profile " + std::to_string(int(profile)),
+                            bench::AomfGenerator(profile, 5).file(300 * 1024));
     }
     for (const auto& [label, aof] : inputs) {
         SCOPED_TRACE(label);

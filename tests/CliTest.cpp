@@ -148,14 +148,7 @@ TEST_F(MarlockTool, ConversionsAtOnceWriteAndSayWhatOneAfterAnotherDoes) {
         } else if (i % 6 == 4) {
             put(name, inputWithInternalError());
         } else {
-            std::FILE* file = std::tmpfile();
-            ASSERT_NE(file, nullptr);
-            bench::AomfGenerator(bench::Profile(i % 4), i).writeFile(file, 1024u * (1 + i * 40 % 41));
-            Bytes bytes(std::size_t(std::ftell(file)));
-            std::rewind(file);
-            bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-            std::fclose(file);
-            put(name, bytes);
+            put(name, bench::AomfGenerator(bench::Profile(i % 4), i).file(1024u * (1 + i * 40 % 41)));
         }
     }
     names += " missing.aof";

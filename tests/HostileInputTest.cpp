@@ -350,17 +350,9 @@ TEST(ModuleLookAhead, WorksAcrossTheReadersBlocks) {
 // scopes, code, symbols of every converted kind and type definitions of all
 // six kinds, in the proportions of each profile.
 
+// One module of the smallest size a module of a real program has.
 Bytes generated(bench::Profile profile, std::uint64_t seed) {
-    std::FILE* file = std::tmpfile();
-    if (!file)
-        return {};
-    // One module of the smallest size a module of a real program has.
-    bench::AomfGenerator(profile, seed).writeFile(file, 40 * 1024);
-    Bytes bytes(std::size_t(std::ftell(file)));
-    std::rewind(file);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    std::fclose(file);
-    return bytes;
+    return bench::AomfGenerator(profile, seed).file(40 * 1024);
 }
 
 // The problems, not the warnings, that marlock check finds, one per line.

@@ -180,13 +180,7 @@ TEST(MemoryMap, LeavesOutTheBytesPastTheTopOfTheAddressSpace) {
 // word, in its module: the map of an input and of its output agree.
 TEST(MemoryMap, AnInputAndItsConversionHaveTheSameMap) {
     for (const bench::Profile profile : {bench::Profile::Code, bench::Profile::Mixed}) {
-        std::FILE* file = std::tmpfile();
-        ASSERT_NE(file, nullptr);
-        bench::AomfGenerator(profile, 3).writeFile(file, 600 * 1024);
-        Bytes input(std::size_t(std::ftell(file)));
-        std::rewind(file);
-        input.resize(std::fread(input.data(), 1, input.size(), file));
-        std::fclose(file);
+        const Bytes input = bench::AomfGenerator(profile, 3).file(600 * 1024);
         const support::Converted c = support::convert(input);
         ASSERT_EQ(c.report.result, CONVERT_OK);
         const MemoryMap in = mapOf(input, Format::Aomf);

@@ -147,15 +147,7 @@ TEST(SymbolListing, SortsNamesByTheirBytes) {
 // the conversion translates them.
 
 Bytes generated(bench::Profile profile, std::uint64_t seed) {
-    std::FILE* file = std::tmpfile();
-    if (!file)
-        return {};
-    bench::AomfGenerator(profile, seed).writeFile(file, 600 * 1024); // several modules
-    Bytes bytes(std::size_t(std::ftell(file)));
-    std::rewind(file);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    std::fclose(file);
-    return bytes;
+    return bench::AomfGenerator(profile, seed).file(600 * 1024); // several modules
 }
 
 void expectSameEntries(const Bytes& input) {
