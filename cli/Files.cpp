@@ -30,35 +30,6 @@ namespace {
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 constexpr char kSeparator = '\\';
 
-int errnoFor(DWORD error) {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_INVALID_NAME: // a wildcard that matched nothing, "a*.aof"
-        return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-        return EACCES;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return EEXIST;
-    case ERROR_FILENAME_EXCED_RANGE:
-        return ENAMETOOLONG;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    case ERROR_DIRECTORY:
-        return ENOTDIR;
-    case ERROR_INVALID_HANDLE:
-        return EBADF;
-    default:
-        return EIO;
-    }
-}
 
 // Devices such as NUL or COM1 have no attributes; they open as character
 // devices or pipes.
@@ -275,22 +246,7 @@ Temporary::Temporary(const std::string& target, const Status& existing)
 
 // Opened again, shared for deletion, so that an interruption can remove it
 // while it is written; it goes when the last handle is closed.
-std::FILE* Temporary::openStream() {
-    HANDLE h = CreateFileW(systemPath(path_).c_str(), GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        errno = errnoFor(GetLastError());
-        return nullptr;
-    }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
-    std::FILE* stream = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
-    if (fd < 0)
-        CloseHandle(h);
-    else if (!stream)
-        _close(fd);
-    return stream;
-}
+std::FILE* Temporary::openStream() { return openDeletable(path_, false); }
 
 // The file is closed as soon as it is made.
 void Temporary::closeDescriptor() {}

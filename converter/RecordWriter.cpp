@@ -19,56 +19,14 @@
 
 using marlock::InternalError;
 
-
 namespace {
 #if defined(_WIN32)
-// The system's reason as an error number, for the messages of the callers.
-int errnoFor(DWORD error) {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-        return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-        return EACCES;
-    case ERROR_FILENAME_EXCED_RANGE:
-        return ENAMETOOLONG;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    case ERROR_INVALID_NAME:
-        return EINVAL;
-    default:
-        return EIO;
-    }
-}
-
-// The file is opened so that it can be deleted while open: a command-line
-// tool interrupted by Ctrl-C removes its unfinished output from another
-// thread, where it cannot close this handle first.
+// Opens `path` for writing, created or truncated, so that it can be deleted
+// while open; truncated only when not empty, as below.
 std::FILE* openForWriting(const std::string& path) {
-    HANDLE handle = CreateFileW(systemPath(path).c_str(), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        errno = errnoFor(GetLastError());
-        return nullptr;
-    }
-    // Truncated only when not empty, as below.
-    LARGE_INTEGER size{};
-    if (GetFileSizeEx(handle, &size) && size.QuadPart != 0)
-        SetEndOfFile(handle);
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(handle);
-        return nullptr;
-    }
-    std::FILE* file = _fdopen(fd, "wb");
-    if (!file)
-        _close(fd);
+    std::FILE* file = openDeletable(path, true);
+    if (file && _filelengthi64(_fileno(file)) != 0)
+        _chsize_s(_fileno(file), 0);
     return file;
 }
 #else

@@ -13,6 +13,15 @@
 // `path` for the wide calls: as it is while it is short, else made absolute
 // and prefixed with \\?\ (\\?\UNC\ for a share), so that any length works.
 std::wstring systemPath(const std::string& path);
+
+// The system's reason (GetLastError) as an error number, for messages.
+int errnoFor(unsigned long error);
+
+// `path` opened for writing, made if `create` and it is not there, and
+// shared so that it can be deleted while open: a command-line tool
+// interrupted by Ctrl-C removes its unfinished output from another thread,
+// where it cannot close the file first. Null, with errno, on failure.
+std::FILE* openDeletable(const std::string& path, bool create);
 #endif
 
 // fopen for a path of any length the file system allows.
