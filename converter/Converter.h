@@ -37,13 +37,22 @@ struct MemberEntry {
     char name[256];          // up to 255 characters and a NUL
 };
 
+// The counters start from constants, which GCC is told so that other files
+// reach them directly instead of through a per-access initialisation check
+// (whose null test its UndefinedBehaviorSanitizer gets wrong).
+#if defined(__GNUC__) && !defined(__clang__)
+#define MARLOCK_CONSTINIT __constinit
+#else
+#define MARLOCK_CONSTINIT
+#endif
+
 // The AOMF type code that the current type definition record defines.
-extern thread_local std::uint32_t typeCounter;
+extern thread_local MARLOCK_CONSTINIT std::uint32_t typeCounter;
 // Its first memberCount entries are the stored members. A member list
 // reuses the entries of earlier lists and adds entries only when it is
 // longer than all of them, so that reading one seldom allocates.
 extern thread_local std::vector<MemberEntry> memberTable;
-extern thread_local std::uint32_t memberCount;
+extern thread_local MARLOCK_CONSTINIT std::uint32_t memberCount;
 
 void resetLibraryState();
 

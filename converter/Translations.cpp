@@ -5,7 +5,7 @@
 #include "Converter.h"
 
 namespace marlock {
-thread_local std::uint32_t typeCounter = 0x80;
+thread_local MARLOCK_CONSTINIT std::uint32_t typeCounter = 0x80;
 }
 
 namespace {

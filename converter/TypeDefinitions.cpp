@@ -18,7 +18,7 @@ using marlock::typeCounter;
 
 namespace marlock {
 thread_local std::vector<MemberEntry> memberTable;
-thread_local std::uint32_t memberCount = 0;
+thread_local MARLOCK_CONSTINIT std::uint32_t memberCount = 0;
 } // namespace marlock
 
 namespace {
