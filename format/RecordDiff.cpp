@@ -72,27 +72,24 @@ bool sameFields(const FieldList& a, const FieldList& b, bool withoutPath) {
 }
 
 bool checksumWrong(const DecodedRecord& d) {
-    return d.format == Format::Omf && !d.checksumRight();
+    return d.format == Format::Omf && d.hasChecksum && !d.checksumRight();
 }
 
-// Whether the checksums differ as the comparison counts it: with the path
-// left out, a checksum that follows from the path does not count, only one
-// that is wrong.
-bool checksumsDiffer(const DecodedRecord& a, const DecodedRecord& b, bool withoutPath) {
-    // A checksum that is wrong in one file and right in the other differs,
-    // whatever its byte: the records' other bytes differ, or it would be
-    // right in both.
-    if (checksumWrong(a) != checksumWrong(b))
-        return true;
-    if (a.checksum == b.checksum)
-        return false;
-    if (!withoutPath)
-        return true;
+// A wrong checksum is named wherever it is, even in records that are
+// otherwise the same, or that one file alone has: it is damage, not a
+// difference of content.
+bool checksumWrongInEither(const DecodedRecord& a, const DecodedRecord& b) {
     return checksumWrong(a) || checksumWrong(b);
 }
 
+// Whether two right checksums differ as the comparison counts them: with
+// the path left out, a checksum that follows from the path does not count.
+bool checksumsDiffer(const DecodedRecord& a, const DecodedRecord& b, bool withoutPath) {
+    return !withoutPath && a.checksum != b.checksum;
+}
+
 bool same(const DecodedRecord& a, const DecodedRecord& b, const DiffRules& rules) {
-    if (a.type != b.type || a.decoded != b.decoded)
+    if (a.type != b.type || a.decoded != b.decoded || checksumWrongInEither(a, b))
         return false;
     if (!a.decoded) // then the length field says what the bytes cannot
         return a.reason == b.reason && a.raw == b.raw && a.hasLength == b.hasLength &&
@@ -236,6 +233,8 @@ private:
             const Field left = bytesField(a_.raw), right = bytesField(b_.raw);
             field("raw", &left, &right);
         }
+        if (checksumWrongInEither(a_, b_))
+            checksum();
     }
 
     // The names of a record's fields, bytes after the fields aside, and of
@@ -277,21 +276,23 @@ private:
         }
         // A checksum that follows from other differences says nothing new;
         // one that is wrong, or the only difference, does.
-        const bool wrong = checksumWrong(a_) || checksumWrong(b_);
-        if (checksumsDiffer(a_, b_, withoutPath) && (found_.empty() || wrong))
+        if (checksumWrongInEither(a_, b_) ||
+            (checksumsDiffer(a_, b_, withoutPath) && found_.empty()))
             checksum();
     }
 
     // "checksum: A / B", with what a wrong one should be.
     void checksum() {
-        std::string what = hex(a_.checksum) + " / " + hex(b_.checksum);
+        auto value = [](const DecodedRecord& d) {
+            return d.hasChecksum ? std::optional<Field>(numberField(d.checksum, 2)) : std::nullopt;
+        };
+        std::string what = shown(value(a_)) + " / " + shown(value(b_));
         std::string wrong;
         for (const auto& [d, name] : {std::pair{&a_, &rules_.nameA}, std::pair{&b_, &rules_.nameB}})
             if (checksumWrong(*d))
                 wrong += (wrong.empty() ? "" : "; ") + std::string("wrong in ") + *name +
                          ": expected " + hex(d->expectedChecksum);
-        add("checksum", numberField(a_.checksum, 2), numberField(b_.checksum, 2),
-            wrong.empty() ? what : what + " (" + wrong + ")");
+        add("checksum", value(a_), value(b_), wrong.empty() ? what : what + " (" + wrong + ")");
         if (checksumWrong(a_))
             found_.back().expectedA = a_.expectedChecksum;
         if (checksumWrong(b_))
@@ -394,6 +395,12 @@ private:
         only.type = d.type;
         only.typeName = d.typeName();
         only.text = "only in " + name;
+        if (checksumWrong(d)) {
+            only.text += " (its checksum " + hex(d.checksum) + " is wrong: expected " +
+                         hex(d.expectedChecksum) + ")";
+            (kind == Difference::Kind::OnlyInA ? only.expectedA : only.expectedB) =
+                d.expectedChecksum;
+        }
         sink_.difference(only);
     }
     void onlyInA(const DecodedRecord& a) { onlyIn(Difference::Kind::OnlyInA, a, rules_.nameA); }

@@ -226,6 +226,44 @@ TEST_F(MarlockTool, DiffNamesAChecksumThatIsWrongInEitherFile) {
                      "address 0x00012345\n"
                      "offset 89 / 89  type 0x06 (code)  checksum: 0x2A / 0x2A (wrong in code.abs: "
                      "expected 0x2C)\n");
+
+    // Wrong in both files, with the same byte: still named, for each file.
+    put("pathL.abs", cat({withByte(kHeaderT, 6, 'L'), support::banner(), kModuleStartM, kCode,
+                          kModuleEndM, kEndT}));
+    r = run("diff --ignore-path path.abs pathL.abs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "offset 0 / 0  type 0xFF (file header)  checksum: 0xE7 / 0xE7 (wrong in "
+                     "path.abs: expected 0xB5; wrong in pathL.abs: expected 0xBF)\n");
+    put("code2.abs", omfModule(withByte(kCode, 10, 0xAD)));
+    r = run("diff code.abs code2.abs");
+    EXPECT_EQ(r.out, "offset 89 / 89  type 0x06 (code)  code: 1 of 2 bytes differs, the first at "
+                     "address 0x00012345\n"
+                     "offset 89 / 89  type 0x06 (code)  checksum: 0x2A / 0x2A (wrong in code.abs: "
+                     "expected 0x2C; wrong in code2.abs: expected 0x2D)\n");
+    // A file never compares the same when one of its checksums is wrong.
+    r = run("diff code.abs code.abs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "offset 89 / 89  type 0x06 (code)  checksum: 0x2A / 0x2A (wrong in code.abs: "
+                     "expected 0x2C; wrong in code.abs: expected 0x2C)\n");
+
+    // In a record that only one file has: 0x00 where the sum of the
+    // record's other bytes, 0x2A, belongs.
+    put("extra.abs", omfModule(cat({kCode, withByte(kCode, 12, 0x00)})));
+    r = run("diff t.abs extra.abs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "offset - / 102  type 0x06 (code)  only in extra.abs (its checksum 0x00 is "
+                     "wrong: expected 0x2A)\n");
+
+    // In a record that does not decode: a code record of two bytes,
+    // 06 34, whose checksum should be 06 + 03 + 00 + 06 + 34 = 0x43.
+    put("short.abs", omfModule({0x06, 0x03, 0x00, 0x06, 0x34, 0x00}));
+    r = run("diff t.abs short.abs");
+    EXPECT_EQ(r.status, 1);
+    const std::string checksumLine = "offset 89 / 89  type 0x06 (code)  checksum: 0x2A / 0x00 "
+                                     "(wrong in short.abs: expected 0x43)\n";
+    ASSERT_GE(r.out.size(), checksumLine.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - checksumLine.size()), checksumLine);
+    EXPECT_NE(r.out.find("content: decoded / cannot decode"), std::string::npos) << r.out;
 }
 
 // Two empty files are the same, as cmp says; an empty file and another
