@@ -100,6 +100,46 @@ struct CloseFile {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, CloseFile>;
+
+long long sizeOf(std::FILE* file) {
+#if defined(_WIN32)
+    return _filelengthi64(_fileno(file));
+#else
+    struct stat info;
+    return fstat(fileno(file), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+#endif
+}
+
+// Takes the room for `size` bytes in `file` without changing what it holds;
+// 0, or the system's error (ENOSPC). A file system that cannot say takes
+// its chance.
+int reserve(std::FILE* file, long long size) {
+#if defined(_WIN32)
+    // Grown with zeros after the old contents, and cut back if there is no
+    // room for them.
+    const int fd = _fileno(file);
+    const long long old = _filelengthi64(fd);
+    if (old < 0 || size <= old)
+        return 0;
+    const int why = _chsize_s(fd, size);
+    if (why != 0)
+        _chsize_s(fd, old);
+    return why;
+#else
+    if (size == 0 || fallocate(fileno(file), 0, 0, size) == 0)
+        return 0;
+    return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? errno : 0;
+#endif
+}
+
+// Ends `file` after `size` bytes.
+int cutTo(std::FILE* file, long long size) {
+#if defined(_WIN32)
+    return _chsize_s(_fileno(file), size);
+#else
+    return ftruncate(fileno(file), size) == 0 ? 0 : errno;
+#endif
+}
 } // namespace
 
 std::string identity(const std::string& path) { return Identities().of(path); }
@@ -121,20 +161,33 @@ int Temporary::replaceTarget() {
 }
 
 // The target's other names keep naming it; that it is not replaced in one
-// step is the price, as for every tool that keeps them.
+// step is the price, as for every tool that keeps them. So that it is not
+// left half written, the room for the new contents is taken before its old
+// contents are touched (a full disk leaves them as they were), and an
+// interruption waits until it is whole.
 int Temporary::writeOverTarget() {
     File from(openFile(path_, "rb"));
     if (!from)
         return errno;
-    File to(openFile(target_, "wb"));
+    const long long size = sizeOf(from.get());
+    if (size < 0)
+        return errno;
+    const InterruptionHeldOff holdOff;
+    File to(openFile(target_, "r+b"));
     if (!to)
         return errno;
+    if (const int why = reserve(to.get(), size))
+        return why;
     std::vector<char> block(1 << 16);
     while (const std::size_t length = std::fread(block.data(), 1, block.size(), from.get()))
         if (std::fwrite(block.data(), 1, length, to.get()) != length)
             return errno;
     if (std::ferror(from.get()))
         return errno ? errno : EIO;
+    if (std::fflush(to.get()) != 0)
+        return errno;
+    if (const int why = cutTo(to.get(), size))
+        return why;
     if (std::fclose(to.release()) != 0)
         return errno;
     from.reset();

@@ -48,17 +48,60 @@ void removeEveryFile() {
     }
 }
 
+// The sections that hold an interruption off, counted, with what came
+// meanwhile: the signal to end with (POSIX) and whether the process is
+// ending, in one word that the handler and the threads change together.
+std::atomic<unsigned> holdOff{0};
+constexpr unsigned kHolders = 0xFFFF;     // how many sections are open
+constexpr unsigned kPendingShift = 16;    // the signal that waits for them
+constexpr unsigned kEnding = 1u << 31;    // the process is ending
+
+static_assert(std::atomic<unsigned>::is_always_lock_free, "the handler must not wait on a lock");
+
+unsigned holders(unsigned word) { return word & kHolders; }
+
+// Takes the word to "ending" when no section is open; true if it did.
+bool startEnding() {
+    unsigned word = holdOff.load();
+    while (holders(word) == 0 && !(word & kEnding))
+        if (holdOff.compare_exchange_weak(word, word | kEnding))
+            return true;
+    return false;
+}
+
 #if defined(_WIN32)
 void installHandlers() {
     static const bool installed = SetConsoleCtrlHandler(endOnConsoleEvent, TRUE) != 0;
     (void)installed;
 }
 #else
-// Installed with SA_RESETHAND: the signal raised again is taken as if no
-// handler had been there, once this one returns.
-extern "C" void removeAndEnd(int signal) {
+// The signal raised again is taken as if no handler had been there: at
+// once on a thread, once the handler returns in a handler.
+void removeAndEnd(int signal) {
     removeEveryFile();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
     raise(signal);
+}
+
+// While sections are open, the signal is noted (the first one only) and
+// the last section to close ends the process with it.
+extern "C" void onSignal(int signal) {
+    for (;;) {
+        if (startEnding()) {
+            removeAndEnd(signal);
+            return;
+        }
+        unsigned word = holdOff.load();
+        if ((word & kEnding) || (word >> kPendingShift) != 0)
+            return; // ending already, or another signal waits
+        if (holders(word) > 0 &&
+            holdOff.compare_exchange_strong(
+                word, word | (static_cast<unsigned>(signal) << kPendingShift)))
+            return;
+    }
 }
 
 void installHandlers() {
@@ -72,8 +115,7 @@ void installHandlers() {
             if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
                 continue;
             struct sigaction action {};
-            action.sa_handler = removeAndEnd;
-            action.sa_flags = SA_RESETHAND;
+            action.sa_handler = onSignal;
             sigemptyset(&action.sa_mask);
             sigaction(signal, &action, nullptr);
         }
@@ -115,12 +157,48 @@ void RemovedOnInterrupt::release() {
     slot_ = -1;
 }
 
+InterruptionHeldOff::InterruptionHeldOff() {
+    installHandlers();
+    unsigned word = holdOff.load();
+    for (;;) {
+        // The process is ending: this thread waits for the end.
+        while (word & kEnding) {
+#if defined(_WIN32)
+            Sleep(INFINITE);
+#else
+            pause();
+#endif
+            word = holdOff.load();
+        }
+        if (holdOff.compare_exchange_weak(word, word + 1))
+            return;
+    }
+}
+
+InterruptionHeldOff::~InterruptionHeldOff() {
+    unsigned word = holdOff.load();
+    unsigned next;
+    do {
+        next = word - 1;
+        if (holders(next) == 0 && (next >> kPendingShift) != 0)
+            next |= kEnding;
+    } while (!holdOff.compare_exchange_weak(word, next));
+#if !defined(_WIN32)
+    if (next & kEnding)
+        removeAndEnd(static_cast<int>((next & ~kEnding) >> kPendingShift));
+#endif
+}
+
 #if defined(_WIN32)
 // The file is deleted although the conversion still has it open (it was
-// opened for that); it goes when the process ends.
+// opened for that); it goes when the process ends. The system calls this on
+// a thread of its own, which can wait for the sections that hold it off.
 BOOL WINAPI endOnConsoleEvent(DWORD event) {
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT)
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+        while (!startEnding() && !(holdOff.load() & kEnding))
+            Sleep(10);
         removeEveryFile();
+    }
     return FALSE;
 }
 #endif

@@ -33,6 +33,18 @@ private:
     int slot_ = -1;
 };
 
+// While one of these lives, an interruption waits: a file being written
+// over in place is never left half written. The interruption takes effect
+// (removing the files named, ending the process) when the last one goes.
+// Keep them short.
+class InterruptionHeldOff {
+public:
+    InterruptionHeldOff();
+    ~InterruptionHeldOff();
+    InterruptionHeldOff(const InterruptionHeldOff&) = delete;
+    InterruptionHeldOff& operator=(const InterruptionHeldOff&) = delete;
+};
+
 #if defined(_WIN32)
 // The handler of the console's events, which the system calls on a thread
 // of its own; returns false, so that the system ends the process.

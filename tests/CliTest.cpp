@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <future>
 #include <map>
 #include <utility>
 #if !defined(_WIN32)
@@ -338,16 +339,22 @@ TEST_F(MarlockTool, NeverWritesOverTheSource) {
 // identity is kept.
 TEST_F(MarlockTool, HardLinkedDestinationsAreWrittenInPlace) {
     put("t.aof", goodInput());
-    put("t.abs", Bytes{1, 2, 3});
-    fs::create_hard_link(dir_.file("t.abs"), dir_.file("other.abs"));
-    const Outcome r = run("convert t.aof");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(contents("t.abs"), expectedT());
-    EXPECT_EQ(contents("other.abs"), expectedT());
+    // Old contents shorter and longer than the new.
+    for (const Bytes& old : {Bytes{1, 2, 3}, Bytes(5000, 0xEE)}) {
+        SCOPED_TRACE(old.size());
+        put("t.abs", old);
+        fs::create_hard_link(dir_.file("t.abs"), dir_.file("other.abs"));
+        const Outcome r = run("convert t.aof");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(contents("t.abs"), expectedT());
+        EXPECT_EQ(contents("other.abs"), expectedT());
 #if !defined(_WIN32) // the C++ library of mingw-w64 counts no links
-    EXPECT_EQ(fs::hard_link_count(dir_.file("t.abs")), 2u);
+        EXPECT_EQ(fs::hard_link_count(dir_.file("t.abs")), 2u);
 #endif
-    EXPECT_EQ(listing(), (Names{"t.aof", "t.abs", "other.abs"}));
+        EXPECT_EQ(listing(), (Names{"t.aof", "t.abs", "other.abs"}));
+        fs::remove(dir_.file("t.abs"));
+        fs::remove(dir_.file("other.abs"));
+    }
 }
 
 TEST_F(MarlockTool, KeepPartialKeepsWhatWasWrittenBeforeTheError) {
@@ -705,6 +712,23 @@ TEST_F(MarlockTool, NamesOutsideAsciiAreTheSystemCodePages) {
 // (Wine delivers no console events to another process, so the handler is
 // called here as the system would call it.)
 TEST(InterruptHandler, RemovesTheTemporaryFilesThatTheConversionsHoldOpen) {
+    // While a file is written over in place, the handler waits. (First:
+    // once the handler has run, the process counts as ending.)
+    {
+        TempDir dir;
+        const std::string path = dir.file("a.abs");
+        cli::files::Temporary a(path, cli::files::status(path));
+        ASSERT_TRUE(a.made());
+        auto holdOff = std::make_unique<cli::InterruptionHeldOff>();
+        std::future<BOOL> handled =
+            std::async(std::launch::async, [] { return cli::endOnConsoleEvent(CTRL_C_EVENT); });
+        EXPECT_EQ(handled.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+        EXPECT_NE(GetFileAttributesA(a.path().c_str()), INVALID_FILE_ATTRIBUTES);
+        holdOff.reset();
+        ASSERT_EQ(handled.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_FALSE(handled.get());
+        EXPECT_EQ(GetFileAttributesA(a.path().c_str()), INVALID_FILE_ATTRIBUTES);
+    }
     for (DWORD event : {DWORD(CTRL_C_EVENT), DWORD(CTRL_BREAK_EVENT), DWORD(CTRL_CLOSE_EVENT)}) {
         SCOPED_TRACE(event);
         TempDir dir;
@@ -892,6 +916,66 @@ TEST_F(MarlockTool, InterruptionRemovesTheTemporaryFiles) {
                 fs::remove(dir_.file(name));
             }
         }
+}
+
+// A destination with other names is written over whole or not at all: an
+// interruption while it is written waits until it is whole, and a disk
+// without room for the new contents leaves the old.
+TEST_F(MarlockTool, ADestinationWithOtherNamesIsWrittenOverWholeOrNotAtAll) {
+    put("big.aof", bench::AomfGenerator(bench::Profile::Code, 7).file(48u << 20));
+    ASSERT_EQ(run("convert big.aof -o whole.abs --recorded-path out.abs").status, 0);
+    const Bytes whole = contents("whole.abs");
+    const Bytes old{'O', 'L', 'D'};
+    // The signal goes as soon as the tool has the destination open, which
+    // it has only to write it over; a try that comes too late proves
+    // nothing, and the tries go on until one comes in time.
+    TempDir scripts;
+    const std::string script = scripts.file("interrupt.sh");
+    std::ofstream(script) << "cd \"$1\" || exit\n"
+                             "\"$2\" convert big.aof -o out.abs & pid=$!\n"
+                             "while kill -0 $pid 2>/dev/null; do\n"
+                             "  ls -l /proc/$pid/fd 2>/dev/null | grep -q '/out.abs$' &&\n"
+                             "    { kill -TERM $pid; break; }\n"
+                             "done\n"
+                             "wait $pid\n";
+    const std::string command =
+        "bash '" + script + "' '" + dir_.path().string() + "' '" MARLOCK_BINARY "'";
+    int inTime = 0;
+    for (int attempt = 0; attempt < 10 && inTime == 0; ++attempt) {
+        put("out.abs", old);
+        fs::create_hard_link(dir_.file("out.abs"), dir_.file("other.abs"));
+        const int status = std::system(command.c_str());
+        const Bytes now = contents("out.abs");
+        EXPECT_TRUE(now == whole || now == old) << now.size() << " of " << whole.size() << " bytes";
+        EXPECT_EQ(listing(), (Names{"big.aof", "whole.abs", "out.abs", "other.abs"}));
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 143) {
+            EXPECT_EQ(now, whole) << "interrupted while open for writing, yet not whole";
+            ++inTime;
+        }
+        fs::remove(dir_.file("out.abs"));
+        fs::remove(dir_.file("other.abs"));
+    }
+    EXPECT_EQ(inTime, 1) << "no signal came while the destination was written";
+
+    // A disk of 1 MiB, where the conversion of 600 KiB fits once, beside
+    // the old contents, but not twice.
+    makeDirectory("small");
+    const std::string small = dir_.file("small");
+    if (std::system(("mount -t tmpfs -o size=1m tmpfs '" + small + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no file system of limited size can be mounted here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { std::system(("umount '" + at + "'").c_str()); }
+    } unmount{small};
+    put("c.aof", bench::AomfGenerator(bench::Profile::Code, 3).file(600u << 10));
+    put("small/out.abs", old);
+    fs::create_hard_link(dir_.file("small/out.abs"), dir_.file("small/other.abs"));
+    const Outcome r = run("convert c.aof -o small/out.abs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "marlock: c.aof: cannot write destination small/out.abs: No space left on "
+                     "device\n");
+    EXPECT_EQ(contents("small/out.abs"), old);
+    EXPECT_EQ(listing("small"), (Names{"out.abs", "other.abs"}));
 }
 
 // A message clears the batch's progress line first, and a dumb terminal
