@@ -396,15 +396,17 @@ std::string Identities::of(const std::string& path) {
         ++existing_;
         return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
     }
-    // Not there yet: its directory's real path and its name.
-    const std::string directory = directoryOf(path);
+    // Not there yet: its directory's real path and its name, where a
+    // symbolic link that points at nothing yet would make it.
+    const std::string named = followLinks(path);
+    const std::string directory = directoryOf(named);
     auto known = realDirectories_.find(directory);
     if (known == realDirectories_.end()) {
         char* real = realpath(directory.c_str(), nullptr);
         known = realDirectories_.emplace(directory, real ? real : "").first;
         std::free(real);
     }
-    return known->second.empty() ? path : join(known->second, fileNameOf(path));
+    return known->second.empty() ? named : join(known->second, fileNameOf(named));
 }
 
 namespace {

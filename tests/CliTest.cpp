@@ -528,7 +528,16 @@ TEST_F(MarlockTool, TwoInputsForOneOutputAreRefused) {
         {"convert -d out a/x.aof b/x.aof", "a/x.aof", "b/x.aof", "out" DIR_SEPARATOR "x.abs"},
         {"convert x.aof x.AOF", "x.aof", "x.AOF", "x.abs"},
         {"convert x.aof ./x.aof", "x.aof", "./x.aof", "./x.abs"},
+#if !defined(_WIN32)
+        // z.abs is a link to w.abs, which is not there yet.
+        {"convert z.aof w.aof", "z.aof", "w.aof", "w.abs"},
+#endif
     };
+#if !defined(_WIN32)
+    put("z.aof", goodInput());
+    put("w.aof", goodInput());
+    fs::create_symlink("w.abs", dir_.file("z.abs"));
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         const Outcome r = run(c.args);
@@ -542,7 +551,7 @@ TEST_F(MarlockTool, TwoInputsForOneOutputAreRefused) {
 #if defined(_WIN32)
     EXPECT_EQ(listing(), (Names{"a", "b", "out", "x.aof"})); // x.AOF is x.aof there
 #else
-    EXPECT_EQ(listing(), (Names{"a", "b", "out", "x.aof", "x.AOF"}));
+    EXPECT_EQ(listing(), (Names{"a", "b", "out", "x.aof", "x.AOF", "z.aof", "w.aof", "z.abs"}));
 #endif
 }
 
