@@ -206,7 +206,7 @@ Status status(const std::string& path) {
     }
     const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        s.error = errnoFor(GetLastError());
+        s.error = errnoFor(path, GetLastError());
         return s;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -287,7 +287,7 @@ Temporary::Temporary(const std::string& target, const Status& existing)
         HANDLE h = CreateFileW(systemPath(candidate).c_str(), GENERIC_WRITE, 0, nullptr,
                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
-            error_ = errnoFor(GetLastError());
+            error_ = errnoFor(candidate, GetLastError());
             continue;
         }
         CloseHandle(h);
@@ -318,7 +318,7 @@ int Temporary::moveOverTarget() {
     return MoveFileExW(systemPath(path_).c_str(), systemPath(target_).c_str(),
                        MOVEFILE_REPLACE_EXISTING)
                ? 0
-               : errnoFor(GetLastError());
+               : errnoFor(target_, GetLastError());
 }
 #else
 namespace {

@@ -28,9 +28,32 @@ std::wstring systemPath(const std::string& path) {
     return L"\\\\?\\" + full;
 }
 
+namespace {
+bool tooLong(const std::wstring& path) {
+    constexpr std::size_t kLongestName = 255, kLongestPath = 32767;
+    if (path.size() > kLongestPath)
+        return true;
+    std::size_t name = 0;
+    for (wchar_t c : path) {
+        name = c == L'\\' || c == L'/' ? 0 : name + 1;
+        if (name > kLongestName)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 std::FILE* openFile(const std::string& path, const char* mode) {
     const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
-    return _wfopen(systemPath(path).c_str(), wideMode.c_str());
+    const std::wstring wide = systemPath(path);
+    std::FILE* file = _wfopen(wide.c_str(), wideMode.c_str());
+    if (!file && tooLong(wide))
+        errno = ENAMETOOLONG;
+    return file;
+}
+
+int errnoFor(const std::string& path, unsigned long error) {
+    return tooLong(systemPath(path)) ? ENAMETOOLONG : errnoFor(error);
 }
 
 int errnoFor(unsigned long error) {
@@ -69,7 +92,7 @@ std::FILE* openDeletable(const std::string& path, bool create) {
                                 create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                 nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        errno = errnoFor(GetLastError());
+        errno = errnoFor(path, GetLastError());
         return nullptr;
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);

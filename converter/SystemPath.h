@@ -16,6 +16,11 @@ std::wstring systemPath(const std::string& path);
 
 // The system's reason (GetLastError) as an error number, for messages.
 int errnoFor(unsigned long error);
+// The same for a call on `path`, save that a path too long for the system
+// (a name of more than 255 characters, which no Windows file system holds,
+// or more than 32,767 characters in all) is said to be too long, as Linux
+// says it, whatever error the system gave ("not found", "invalid name").
+int errnoFor(const std::string& path, unsigned long error);
 
 // `path` opened for writing, made if `create` and it is not there, and
 // shared so that it can be deleted while open: a command-line tool

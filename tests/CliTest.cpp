@@ -634,6 +634,12 @@ TEST_F(MarlockTool, LongPathsWorkAsOnEverySystem) {
                          "u.abs, is longer than 255 characters; --recorded-path or "
                          "--path-prefix-map OLD=NEW records a shorter one\n"
                          "Try 'marlock convert --help' for more information.\n");
+    // A name longer than any file system holds is too long, in Linux's words
+    // everywhere.
+    const std::string name = std::string(256, 'n') + ".abs";
+    r = run("convert t.aof -o " + name + " --recorded-path t.abs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "marlock: t.aof: cannot write destination " + name + ": File name too long\n");
 }
 
 #if defined(_WIN32)
