@@ -180,9 +180,11 @@ int parseFailure(CLI::App& app, const CLI::ParseError& e) {
     }
     if (!command && dynamic_cast<const CLI::RequiredError*>(&e)) {
         const std::vector<std::string> words = app.remaining();
-        return noCommand(app, words.empty()
-                                  ? "name a command"
-                                  : "unknown command '" + cli::printable(words.front()) + "'");
+        if (words.empty())
+            return noCommand(app, "name a command");
+        const std::string first = cli::printable(words.front());
+        return noCommand(app, (first.rfind("-", 0) == 0 ? "unknown option '" : "unknown command '") +
+                                  first + "'");
     }
     // "--sort: 1 required ORDER missing": an option given without its value.
     const std::string what = e.what();
@@ -221,14 +223,14 @@ int main(int argc, char** argv) {
 
     // "--" ends the options wherever it stands: all that follows it names
     // files, even a name that starts with '-'.
+    std::vector<std::string> args(argv + 1, argv + argc);
 #if defined(_WIN32)
     if (const std::string name = argumentOutsideCodePage(); !name.empty())
         return cli::usageError(cli::printable(name) + ": has characters that code page " +
                                    std::to_string(GetACP()) +
                                    " cannot hold; the program would not get the name right",
-                               "");
+                               commandNamed(app, args));
 #endif
-    std::vector<std::string> args(argv + 1, argv + argc);
     std::vector<std::string> afterDashes;
     if (const auto dashes = std::find(args.begin(), args.end(), "--"); dashes != args.end()) {
         afterDashes.assign(dashes + 1, args.end());

@@ -49,6 +49,10 @@ std::FILE* openFile(const std::string& path, const char* mode) {
     std::FILE* file = _wfopen(wide.c_str(), wideMode.c_str());
     if (!file && tooLong(wide))
         errno = ENAMETOOLONG;
+    // A wildcard that matched nothing stays as it was typed, and names no
+    // file (the C run time calls it an invalid argument).
+    if (!file && errno == EINVAL && path.find_first_of("*?") != std::string::npos)
+        errno = ENOENT;
     return file;
 }
 

@@ -766,9 +766,13 @@ TEST(InterruptHandler, RemovesTheTemporaryFilesThatTheConversionsHoldOpen) {
 TEST_F(MarlockTool, ExpandsItsOwnWildcards) {
     put("a.aof", goodInput());
     put("b.aof", goodInput());
-    const Outcome r = run("convert *.aof");
+    Outcome r = run("convert *.aof");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(listing(), (Names{"a.aof", "b.aof", "a.abs", "b.abs"}));
+    // One that matches nothing names no file.
+    r = run("convert zz*.aof");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "marlock: zz*.aof: cannot open source: No such file or directory\n");
 }
 
 // A name that the system's code page lacks characters for would reach the
@@ -783,19 +787,21 @@ TEST_F(MarlockTool, NamesTheCodePageCannotHoldAreRefused) {
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(": has characters that code page 1252 cannot hold"), std::string::npos)
             << r.err;
+        EXPECT_NE(r.err.find("\nTry 'marlock convert --help'"), std::string::npos) << r.err;
     }
     EXPECT_EQ(listing(), (Names{"cafe.aof"}));
     // A wildcard that matches such a name: the same refusal, as the name
     // would reach the tool as "?.aof".
     const std::wstring alpha = (dir_.path() / L"\u03B1.aof").wstring();
     ASSERT_TRUE(CopyFileW((dir_.path() / L"cafe.aof").wstring().c_str(), alpha.c_str(), TRUE));
-    for (const wchar_t* args : {L"convert *.aof", L"symbols ?.aof"}) {
-        SCOPED_TRACE(fs::path(args).string());
+    for (const auto& [args, command] : {std::pair{L"convert *.aof", "convert"},
+                                        std::pair{L"symbols ?.aof", "symbols"}}) {
+        SCOPED_TRACE(command);
         const Outcome r = marlockWide(dir_.path(), args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "marlock: ?.aof: has characters that code page 1252 cannot hold; the "
                          "program would not get the name right\n"
-                         "Try 'marlock --help' for more information.\n");
+                         "Try 'marlock " + std::string(command) + " --help' for more information.\n");
     }
     EXPECT_FALSE(fs::exists(dir_.path() / L"cafe.abs"));
 }
@@ -1216,13 +1222,18 @@ TEST_F(MarlockTool, UsageErrorsInTheToolsOwnWords) {
                              "--help' for more information.\n");
     }
     // No command, or one the tool does not know: the usage and the commands.
-    for (const char* args : {"", "-q", "frobnicate a.abs"}) {
+    const struct {
+        const char* args;
+        const char* says;
+    } commandless[] = {{"", "name a command"},
+                       {"-q", "name a command"},
+                       {"frobnicate a.abs", "unknown command 'frobnicate'"},
+                       {"--bogus", "unknown option '--bogus'"}};
+    for (const auto& [args, says] : commandless) {
         SCOPED_TRACE(args);
         const Outcome r = run(args);
         EXPECT_EQ(r.status, 2);
-        expectLinesInOrder(r.err, {std::string("marlock: ") + (*args == 'f'
-                                                                   ? "unknown command 'frobnicate'"
-                                                                   : "name a command"),
+        expectLinesInOrder(r.err, {std::string("marlock: ") + says,
                                    "Usage: marlock [-q|-v] COMMAND [OPTIONS] FILE...",
                                    "Commands:"});
         for (const char* command : {"convert", "dump", "check", "diff", "symbols", "map", "image"})
