@@ -3,6 +3,7 @@
 #include "AboutDlg.h"
 #include "PathSplit.h"
 #include "Resources.h"
+#include "SourceReadiness.h"
 
 const std::uint32_t helpIdTable[] = {
     IDC_SOURCE,             2,
@@ -162,6 +163,13 @@ void CMainDlg::OnChangeDestination() { showAndReadBack(m_strDestination); }
 void CMainDlg::OnConvert() {
     if (m_strSource.IsEmpty()) {
         AfxMessageBox("You must choose the file.Please, press the button for it.",
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (!readableAtOnce(m_strSource)) {
+        AfxMessageBox("The file " + m_strSource +
+                          " is not a regular file and has nothing to read now (a pipe, a "
+                          "socket or a device)! Choose a regular file.",
                       MB_OK | MB_ICONEXCLAMATION);
         return;
     }

@@ -15,6 +15,14 @@
 #include "MainDlg.h"
 #include "MessageLayout.h"
 #include "PathSplit.h"
+#include "TestSupport.h"
+
+#if !defined(_WIN32)
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -496,6 +504,44 @@ TEST_F(MainDlgTest, ConvertWithoutASourceIsRefused) {
     EXPECT_EQ(tk.messages[0].text, "You must choose the file.Please, press the button for it.");
     EXPECT_EQ(tk.messages[0].type, MB_OK | MB_ICONEXCLAMATION);
 }
+
+#if !defined(_WIN32)
+// A source that may never deliver data would hold the dialog in the
+// conversion: it is refused before the library is called. Files, devices
+// with data, and what the conversion refuses itself go on to it.
+TEST_F(MainDlgTest, SourceThatMayNeverDeliverDataIsRefused) {
+    support::TempDir dir;
+    const std::string fifo = dir.file("fifo.aof"), socketPath = dir.file("socket.aof");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    for (const std::string& source : {fifo, socketPath}) {
+        SCOPED_TRACE(source);
+        tk.messages.clear();
+        chooseSource(source);
+        dlg.OnCommand(IDC_CONVERT);
+        EXPECT_TRUE(FakeConversion::calls.empty());
+        ASSERT_EQ(tk.messages.size(), 1u);
+        EXPECT_EQ(tk.messages[0].text, "The file " + source +
+                                            " is not a regular file and has nothing to read now "
+                                            "(a pipe, a socket or a device)! Choose a regular file.");
+        EXPECT_EQ(tk.messages[0].type, MB_OK | MB_ICONEXCLAMATION);
+    }
+    close(listening);
+    const std::string file = dir.file("blink.aof");
+    support::writeFile(file, {0xC4});
+    for (const std::string& source : {file, std::string("/dev/zero"), dir.file("none.aof")}) {
+        SCOPED_TRACE(source);
+        FakeConversion::calls.clear();
+        chooseSource(source);
+        dlg.OnCommand(IDC_CONVERT);
+        EXPECT_EQ(FakeConversion::calls.size(), 1u);
+    }
+}
+#endif
 
 TEST_F(MainDlgTest, MessagePerResult) {
     const struct {
