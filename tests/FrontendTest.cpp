@@ -15,9 +15,9 @@
 #include "MainDlg.h"
 #include "MessageLayout.h"
 #include "PathSplit.h"
-#include "TestSupport.h"
 
-#if !defined(_WIN32)
+#if !defined(_WIN32) // (the test support brings <windows.h>, whose names the framework has)
+#include "TestSupport.h"
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
