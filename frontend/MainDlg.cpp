@@ -86,6 +86,10 @@ BOOL CMainDlg::OnInitDialog() {
         }
     }
     toolkit().setIcons(m_hIcon, m_hIcon);
+    if (!startSource_.IsEmpty()) {
+        takeChosenSource(startSource_);
+        OnChangeSource();
+    }
     return TRUE; // the focus goes to the first control, Convert
 }
 
@@ -112,20 +116,23 @@ void CMainDlg::OnBrowseSource() {
     request.filter = "Raisonance XA(*.aof)|*.aof";
     request.flags = OFN_FILEMUSTEXIST;
     CString chosen;
-    if (toolkit().chooseFile(request, chosen)) {
-        if (sourceFits(chosen)) {
-            m_strChosenFile = chosen;
-            const PathParts parts = splitPath(m_strChosenFile);
-            m_strDestName = parts.name + ".abs";
-            m_strSource = parts.drive + parts.directory + parts.name + parts.extension;
-            m_strDestination = parts.drive + parts.directory + m_strDestName;
-        } else {
-            AfxMessageBox("The path " + chosen + " is too long! Choose a file whose path has " +
-                              kPathLimit + ".",
-                          MB_OK | MB_ICONEXCLAMATION);
-        }
-    }
+    if (toolkit().chooseFile(request, chosen))
+        takeChosenSource(chosen);
     OnChangeSource();
+}
+
+void CMainDlg::takeChosenSource(const CString& chosen) {
+    if (!sourceFits(chosen)) {
+        AfxMessageBox("The path " + chosen + " is too long! Choose a file whose path has " +
+                          kPathLimit + ".",
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    m_strChosenFile = chosen;
+    const PathParts parts = splitPath(m_strChosenFile);
+    m_strDestName = parts.name + ".abs";
+    m_strSource = parts.drive + parts.directory + parts.name + parts.extension;
+    m_strDestination = parts.drive + parts.directory + m_strDestName;
 }
 
 void CMainDlg::OnBrowseDestination() {

@@ -40,6 +40,9 @@ public:
 
     // The conversion that OnConvert runs; fConvert unless a test fakes it.
     void setConverter(ConvertFunction convert) { convert_ = convert; }
+    // A file to start with (from the command line), taken when the dialog
+    // opens as if it had been chosen with the "..." button.
+    void setStartSource(const CString& path) { startSource_ = path; }
 
     CString m_strDestName;
     CString m_strChosenFile;
@@ -69,8 +72,10 @@ protected:
 
 private:
     void showAndReadBack(const CString& tested);
+    void takeChosenSource(const CString& chosen);
 
     ConvertFunction convert_ = fConvert;
+    CString startSource_;
 };
 
 #endif

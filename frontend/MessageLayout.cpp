@@ -1,5 +1,7 @@
 #include "MessageLayout.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\n'; }
@@ -43,6 +45,32 @@ std::string breakLongWords(const std::string& text, std::size_t columns) {
         }
         shown += word;
         start = end;
+    }
+    return shown;
+}
+
+std::string wrapLines(const std::string& text, std::size_t columns) {
+    const std::string broken = breakLongWords(text, columns);
+    std::string shown;
+    std::size_t lineLength = 0; // of the line being filled
+    std::size_t start = 0;
+    while (start <= broken.size()) {
+        const std::size_t end = std::min(broken.find_first_of(" \n", start), broken.size());
+        const std::size_t length = end - start;
+        if (lineLength > 0 && lineLength + 1 + length > columns) {
+            shown += '\n';
+            lineLength = 0;
+        } else if (start > 0 && broken[start - 1] == ' ') {
+            shown += ' ';
+            ++lineLength;
+        }
+        shown.append(broken, start, length);
+        lineLength += length;
+        if (end < broken.size() && broken[end] == '\n') {
+            shown += '\n';
+            lineLength = 0;
+        }
+        start = end + 1;
     }
     return shown;
 }

@@ -11,6 +11,12 @@
 // make the box wider than the screen. Nothing else changes.
 std::string breakLongWords(const std::string& text, std::size_t columns);
 
+// `text` with every line that is longer than `columns` wrapped at its blanks
+// (a blank that ends a line goes), and words longer than that broken as
+// breakLongWords breaks them: for message boxes that wrap no line
+// themselves and would otherwise be wider than the screen.
+std::string wrapLines(const std::string& text, std::size_t columns);
+
 // The longest line of a message box: about half the width of a small screen.
 constexpr std::size_t kMessageColumns = 64;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AboutDlg.h"
+#include "CommandLine.h"
 #include "HelpTopics.h"
 #include "MainApp.h"
 #include "MainDlg.h"
@@ -237,6 +238,64 @@ TEST(MessageLayoutTest, BreaksLongWordsOnly) {
     }
 }
 
+// Where the message box wraps no line itself, every line is wrapped at its
+// blanks, and long words broken as above.
+TEST(MessageLayoutTest, WrapsEveryLineAtBlanks) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"File format error!", "File\nformat\nerror!"},
+        {"one two three four", "one two\nthree four"},
+        {"Can't open /home/user/projects/blink.aof file!",
+         "Can't open\n/home/\nuser/\nprojects/\nblink.aof\nfile!"},
+        {"first line\nsecond one", "first line\nsecond one"},
+        {"short", "short"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(wrapLines(c.text, 10), c.shown);
+    }
+}
+
+// --- the command line ------------------------------------------------------
+
+TEST(CommandLineTest, OneFileOrHelpOrVersion) {
+    using Action = CommandLine::Action;
+    const struct {
+        std::vector<CString> args;
+        Action action;
+        const char* source;
+        const char* reason;
+    } cases[] = {
+        {{}, Action::Run, "", ""},
+        {{"blink.aof"}, Action::Run, "blink.aof", ""},
+        {{"--", "--odd.aof"}, Action::Run, "--odd.aof", ""},
+        {{"--help"}, Action::Help, "", ""},
+        {{"-h", "blink.aof"}, Action::Help, "", ""},
+        {{"blink.aof", "--version"}, Action::Version, "", ""},
+        {{"--bogus"}, Action::Refuse, "", "unknown option '--bogus'"},
+        {{"a.aof", "b.aof"}, Action::Refuse, "", "one file at a time: 'b.aof' is a second"},
+        {{""}, Action::Refuse, "", "an empty name names no file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.front().str());
+        const CommandLine line = parseCommandLine(c.args);
+        EXPECT_EQ(line.action, c.action);
+        if (c.action == Action::Run) {
+            EXPECT_EQ(line.source.str(), c.source);
+        }
+        if (c.action == Action::Refuse) {
+            EXPECT_EQ(line.reason.str(), c.reason);
+        }
+        EXPECT_EQ(exitStatusOf(line), c.action == Action::Refuse ? 2 : 0);
+    }
+    EXPECT_EQ(versionText().str(), "Tolvane 2.3.1.3\n");
+    EXPECT_EQ(refusalText(parseCommandLine({"--x"})).str(),
+              "Tolvane: unknown option '--x'\nTry 'Tolvane --help' for more information.\n");
+}
+
 TEST(ProgramNamesTest, HelpFileAndApplicationName) {
     const struct {
         const char* program;
@@ -277,6 +336,26 @@ TEST_F(MainDlgTest, ChoosingASourceSetsBothPathsInItsDirectory) {
         EXPECT_EQ(tk.boxes[IDC_DESTINATION], c.destination);
     }
     EXPECT_TRUE(tk.messages.empty());
+}
+
+// A file from the command line is taken when the dialog opens, as one
+// chosen with the "..." button: both paths, or the chooser's refusal.
+TEST_F(MainDlgTest, StartSourceIsTakenAsIfChosen) {
+    dlg.setStartSource("C:\\work\\blink.aof");
+    dlg.OnInitDialog();
+    EXPECT_EQ(paths(), (std::vector<std::string>{"blink.abs", "C:\\work\\blink.aof",
+                                                 "C:\\work\\blink.aof", "C:\\work\\blink.abs"}));
+    EXPECT_TRUE(tk.messages.empty());
+    EXPECT_EQ(tk.boxes[IDC_SOURCE], "C:\\work\\blink.aof");
+
+    CMainDlg tooLong;
+    const std::string path = "C:\\" + std::string(260, 'a') + ".aof";
+    tooLong.setStartSource(path.c_str());
+    tooLong.OnInitDialog();
+    ASSERT_EQ(tk.messages.size(), 1u);
+    EXPECT_EQ(tk.messages[0].text, "The path " + path + " is too long! Choose a file whose path has " +
+                                       kPathLimit + ".");
+    EXPECT_EQ(tooLong.m_strSource.str(), "");
 }
 
 TEST_F(MainDlgTest, FileChooserSettings) {

@@ -428,9 +428,11 @@ TEST(TolvaneGuiTest, OverlongPathFromTheFileChooserIsRefused) {
                                          " is too long! Choose a file whose path has " +
                                          kPathLimit + ".");
     EXPECT_EQ(session.shown[0].icon, "exclamation");
-    // The path is broken over lines: the box fits the screen.
+    // The path and the sentence are broken over lines of 64 characters: the
+    // box fits the screen with room to spare (before, the sentence after the
+    // path made it wider than many screens).
     EXPECT_GT(session.shown[0].width, 0);
-    EXPECT_LT(session.shown[0].width, wxGetDisplaySize().x);
+    EXPECT_LT(session.shown[0].width, 700);
     EXPECT_EQ(sourceAfter, "");
 }
 

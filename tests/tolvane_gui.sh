@@ -20,7 +20,12 @@
 #         right:X Y     right click there
 #         move:X Y      move the window opened last there
 #         sleep:SECONDS
+#         sh:COMMAND    a shell command, in the folder the program runs in
+#                       (a new, empty one); those before the first other
+#                       step run before the program starts
+#         exists:FILE   wait for FILE to be there
 #         anything else: keys for xdotool
+#       $TOLVANE_ARGS holds the program's arguments, if any.
 set -uo pipefail
 
 timeout_s=15
@@ -82,11 +87,24 @@ screens() {
 }
 
 play() {
-  local program=$1 out=$2 window=
+  local program out=$2 window= pid=
+  program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
   shift 2
-  ${TOLVANE_EMULATOR:+"$TOLVANE_EMULATOR"} "$program" & local pid=$!
+  work=$(mktemp -d) || fail "cannot make a folder to work in"
+  trap 'rm -rf "$work"' EXIT
+  cd "$work" || fail "cannot enter $work"
   for step in "$@"; do
+    if [ -z "$pid" ] && [ "${step#sh:}" = "$step" ]; then
+      # shellcheck disable=SC2086 # the arguments are words
+      ${TOLVANE_EMULATOR:+"$TOLVANE_EMULATOR"} "$program" ${TOLVANE_ARGS:-} & pid=$!
+    fi
     case $step in
+      sh:*) sh -c "${step#sh:}" || fail "'${step#sh:}' failed" ;;
+      exists:*) local until=$((SECONDS + timeout_s))
+                while [ ! -e "${step#exists:}" ]; do
+                  [ $SECONDS -lt $until ] || { kill "$pid"; fail "${step#exists:} was not made"; }
+                  sleep 0.1
+                done ;;
       open:*) window=$(wait_window "${step#open:}") || { kill "$pid"; fail "window '${step#open:}' did not open"; }
               focus "$window" ;;
       see:*) window=$(wait_window "${step#see:}") || { kill "$pid"; fail "window '${step#see:}' did not open"; } ;;

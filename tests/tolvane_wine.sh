@@ -71,4 +71,11 @@ cd "$work" || exit 1
 play "$main" alt+h "open:^Tolvane\$" shot:tolvane-wine-no-help.png Return "$main" alt+e ||
   fail "the Help button without a help file"
 
+# Started on a file, as the file association starts it; --version in a box.
+TOLVANE_ARGS=blink.aof play "sh:cp '$here/../examples/blink.aof' ." "$main" Return \
+     "see:^Tolvane\$" shot:tolvane-wine-started-on-a-file.png Return "$main" exists:blink.abs alt+e ||
+  fail "started on a file"
+TOLVANE_ARGS=--version play "open:^Tolvane\$" shot:tolvane-wine-version.png Return ||
+  fail "--version"
+
 echo "Tolvane.exe under wine: dialogs, help and pop-ups as expected; screenshots in $artefacts"

@@ -604,4 +604,44 @@ std::string programPath() {
 
 void initialiseShell() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
 
+namespace {
+// `wide` in the code page; false when a character has no place in it.
+bool inCodePage(const std::wstring& wide, std::string& narrow) {
+    BOOL lost = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr,
+                                         0, nullptr, &lost);
+    std::vector<char> bytes(static_cast<std::size_t>(size > 0 ? size : 1));
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, bytes.data(), size,
+                        nullptr, &lost);
+    narrow = bytes.data();
+    return !lost;
+}
+} // namespace
+
+std::vector<std::string> programArguments(std::string& unheld) {
+    std::vector<std::string> args;
+    int count = 0;
+    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!words)
+        return args;
+    for (int i = 1; i < count; ++i) {
+        std::wstring word = words[i];
+        if (!word.empty() && word[0] != L'-') {
+            const DWORD needed = GetFullPathNameW(word.c_str(), 0, nullptr, nullptr);
+            std::wstring full(needed, L'\0');
+            const DWORD length = needed ? GetFullPathNameW(word.c_str(), needed, full.data(), nullptr) : 0;
+            if (length > 0 && length < needed)
+                word.assign(full, 0, length);
+        }
+        std::string narrow;
+        if (!inCodePage(word, narrow)) {
+            unheld = narrow;
+            break;
+        }
+        args.push_back(narrow);
+    }
+    LocalFree(words);
+    return args;
+}
+
 } // namespace win32

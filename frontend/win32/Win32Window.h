@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace win32 {
 
@@ -113,6 +114,11 @@ void drawIcon(Handle paintDC, Handle icon, int x, int y);
 std::string programPath();
 // Prepares the shell's folder browser (COM) for this thread.
 void initialiseShell();
+
+// The program's arguments, in the code page; file names made absolute, as
+// the file chooser hands them over. A name the code page cannot hold comes
+// back in `unheld`, and the arguments stop there.
+std::vector<std::string> programArguments(std::string& unheld);
 
 } // namespace win32
 

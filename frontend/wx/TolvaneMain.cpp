@@ -1,15 +1,36 @@
-// Tolvane's entry: the wxWidgets application runs the application object
-// once and ends when its main dialog closes.
+// Tolvane's entry: --help and --version answer without a display; otherwise
+// the wxWidgets application runs the application object once, with the file
+// named on the command line, and ends when its main dialog closes.
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <unistd.h>
+
 #include <wx/app.h>
 #include <wx/stdpaths.h>
 
+#include "CommandLine.h"
 #include "MainApp.h"
 #include "WxToolkit.h"
 
+namespace {
+CommandLine commandLine;
+
+// As the file chooser hands a path over: absolute.
+CString absolute(const CString& path) {
+    if (path.IsEmpty() || path.Left(1) == CString("/"))
+        return path;
+    char* here = getcwd(nullptr, 0);
+    const CString whole = here ? CString(here) + "/" + path : path;
+    std::free(here);
+    return whole;
+}
+} // namespace
+
 class TolvaneApp : public wxApp {
 public:
-    // The program takes no command-line arguments, so the base class's
-    // parsing is left out.
+    // The command line was read before wxWidgets started.
     bool OnInit() override {
         prepareHelpFileSystem();
         installMessageBoxPresenter();
@@ -19,9 +40,33 @@ public:
     int OnRun() override {
         WxToolkit toolkit;
         CMainApp app(toolkit, fromWx(wxStandardPaths::Get().GetExecutablePath()));
+        app.setStartSource(absolute(commandLine.source));
         app.InitInstance();
         return 0;
     }
 };
 
-wxIMPLEMENT_APP(TolvaneApp);
+wxIMPLEMENT_APP_NO_MAIN(TolvaneApp);
+
+int main(int argc, char** argv) {
+    commandLine = parseCommandLine(std::vector<CString>(argv + 1, argv + argc));
+    switch (commandLine.action) {
+    case CommandLine::Action::Help:
+        std::fputs(usageText(), stdout);
+        break;
+    case CommandLine::Action::Version:
+        std::fputs(versionText(), stdout);
+        break;
+    case CommandLine::Action::Refuse:
+        std::fputs(refusalText(commandLine), stderr);
+        break;
+    case CommandLine::Action::Run: {
+        // wxWidgets gets the program's name only: the file is Tolvane's.
+        int wxArgc = 1;
+        return wxEntry(wxArgc, argv);
+    }
+    }
+    if (std::fflush(stdout) != 0)
+        return 1;
+    return exitStatusOf(commandLine);
+}

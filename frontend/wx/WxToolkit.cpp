@@ -483,8 +483,8 @@ int WxToolkit::messageBox(const CString& text, const CString& caption, unsigned 
         messageObserver_(text, caption, type);
     // GTK's own message dialog no longer shows an icon for its kind of
     // message; the generic one shows the theme's icon for it, so that
-    // success and failure look different.
-    wxGenericMessageDialog dialog(owner(), toWx(breakLongWords(text.str(), kMessageColumns)),
+    // success and failure look different. It wraps no line by itself.
+    wxGenericMessageDialog dialog(owner(), toWx(wrapLines(text.str(), kMessageColumns)),
                                   toWx(caption), messageStyle(type));
     return resultId(dialog.ShowModal());
 }
