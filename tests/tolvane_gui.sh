@@ -88,7 +88,11 @@ screens() {
 
 play() {
   local program out=$2 window= pid=
-  program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+  # Found before the folder changes: by its path, or on the PATH.
+  case $1 in
+    */*) program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") ;;
+    *) program=$(command -v "$1") || fail "no program $1 on the PATH" ;;
+  esac
   shift 2
   work=$(mktemp -d) || fail "cannot make a folder to work in"
   trap 'rm -rf "$work"' EXIT
