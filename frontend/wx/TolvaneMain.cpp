@@ -2,10 +2,8 @@
 // the wxWidgets application runs the application object once, with the file
 // named on the command line, and ends when its main dialog closes.
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <vector>
-
-#include <unistd.h>
 
 #include <wx/app.h>
 #include <wx/stdpaths.h>
@@ -19,12 +17,9 @@ CommandLine commandLine;
 
 // As the file chooser hands a path over: absolute.
 CString absolute(const CString& path) {
-    if (path.IsEmpty() || path.Left(1) == CString("/"))
-        return path;
-    char* here = getcwd(nullptr, 0);
-    const CString whole = here ? CString(here) + "/" + path : path;
-    std::free(here);
-    return whole;
+    std::error_code unknown; // the folder we are in is gone: the name as given
+    const std::filesystem::path whole = std::filesystem::absolute(path.str(), unknown);
+    return path.IsEmpty() || unknown ? path : CString(whole.string().c_str());
 }
 } // namespace
 
