@@ -16,6 +16,7 @@
 #include "MainDlg.h"
 #include "MessageLayout.h"
 #include "PathSplit.h"
+#include "WindowPlacement.h"
 
 #if !defined(_WIN32) // (the test support brings <windows.h>, whose names the framework has)
 #include "TestSupport.h"
@@ -260,6 +261,49 @@ TEST(MessageLayoutTest, WrapsEveryLineAtBlanks) {
 }
 
 // --- the command line ------------------------------------------------------
+
+// The help window opens beside the dialog that asked for it, on the first
+// side where it fits, else shrunk on the side with the most room.
+TEST(WindowPlacementTest, BesideTheDialogWhereTheScreenHasRoom) {
+    const ScreenRect wide{0, 0, 1920, 1080};
+    const struct {
+        const char* where;
+        ScreenRect screen, dialog;
+        int width, height;
+        ScreenRect placed;
+        int minHeight = 240;
+    } cases[] = {
+        {"right of it, tops aligned", wide, {728, 455, 1192, 625}, 700, 500, {1200, 455, 1900, 955}},
+        {"left of it", wide, {1400, 455, 1864, 625}, 700, 500, {692, 455, 1392, 955}},
+        {"right, moved up to stay on the screen", wide, {100, 900, 564, 1070}, 700, 500,
+         {572, 580, 1272, 1080}},
+        {"below it", {0, 0, 1024, 768}, {280, 0, 744, 170}, 700, 500, {280, 178, 980, 678}},
+        {"above it, the narrow sides too narrow", {0, 0, 1024, 768}, {280, 590, 744, 760}, 700,
+         500, {280, 82, 980, 582}},
+        // 1024 x 768 with the dialog in the middle: no side takes the whole
+        // window; above shows the most of it.
+        {"shrunk above it", {0, 0, 1024, 768}, {282, 339, 746, 509}, 760, 525,
+         {264, 0, 1024, 331}},
+        {"a work area that does not start at 0", {0, 32, 1920, 1080}, {20, 40, 484, 210}, 700,
+         500, {492, 40, 1192, 540}},
+        // Not even the least window fits beside it: the least, on the side
+        // with the most room (below), pushed up into the screen.
+        {"partly over it on a tiny screen", {0, 0, 640, 480}, {88, 155, 552, 325}, 600, 400,
+         {40, 240, 640, 480}},
+        // The program's least help window on 1024 x 768: left of the dialog,
+        // where it covers the least of it.
+        {"the least window on a small screen", {0, 0, 1024, 768}, {282, 339, 746, 509}, 760, 520,
+         {0, 248, 360, 768}, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const ScreenRect r = placeBeside(c.dialog, c.width, c.height, c.screen, 8, 360, c.minHeight);
+        EXPECT_EQ(r.left, c.placed.left);
+        EXPECT_EQ(r.top, c.placed.top);
+        EXPECT_EQ(r.right, c.placed.right);
+        EXPECT_EQ(r.bottom, c.placed.bottom);
+    }
+}
 
 TEST(CommandLineTest, OneFileOrHelpOrVersion) {
     using Action = CommandLine::Action;

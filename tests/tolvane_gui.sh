@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives Tolvane's windows with xdotool on the X server in $DISPLAY (the tests
 # run under xvfb-run, which starts no window manager, so every window gets
-# the keyboard focus explicitly before keys are sent).
+# the keyboard focus explicitly before keys are sent; with $TOLVANE_WM set,
+# that window manager runs, and windows are activated through it).
 #
 #   tolvane_gui.sh screens PROGRAM OUTDIR XCLOSE
 #       starts the program, saves screenshots of the main dialog and of the
@@ -24,6 +25,12 @@
 #                       (a new, empty one); those before the first other
 #                       step run before the program starts
 #         exists:FILE   wait for FILE to be there
+#         apart:TITLE   the frames of the window opened last and of the
+#                       window TITLE do not overlap (as the window manager
+#                       has them)
+#         front:TITLE   the window manager has TITLE above its other windows
+#         active:TITLE  the window manager has made TITLE the active window
+#         clip:TEXT     wait until the clipboard holds TEXT
 #         anything else: keys for xdotool
 #       $TOLVANE_ARGS holds the program's arguments, if any.
 set -uo pipefail
@@ -52,8 +59,59 @@ wait_gone() {
 }
 
 focus() {
-  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  if [ -n "${TOLVANE_WM:-}" ]; then
+    xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowactivate "$1"
+  else
+    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  fi
   sleep 0.3
+}
+
+# The window manager's frame of window $1: left top right bottom, once the
+# window manager has framed it.
+frame() {
+  local x= y= w= h= l= r= t= b= deadline=$((SECONDS + timeout_s))
+  until [ -n "$b" ]; do
+    [ $SECONDS -lt $deadline ] || { echo "unframed"; return 1; }
+    read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//; s/,//gp')
+    [ -n "$b" ] || sleep 0.1
+  done
+  eval "$(xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left X: *\(-*[0-9]*\)/x=\1/p
+      s/^ *Absolute upper-left Y: *\(-*[0-9]*\)/y=\1/p; s/^ *Width: *\([0-9]*\)/w=\1/p
+      s/^ *Height: *\([0-9]*\)/h=\1/p')"
+  echo "$((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))"
+}
+
+# Whether the frames of windows $1 and $2 share no pixel.
+apart() {
+  local a b
+  read -r -a a < <(frame "$1")
+  read -r -a b < <(frame "$2")
+  [ "${#a[@]}" -eq 4 ] && [ "${#b[@]}" -eq 4 ] || return 1
+  [ "${a[2]}" -le "${b[0]}" ] || [ "${b[2]}" -le "${a[0]}" ] ||
+    [ "${a[3]}" -le "${b[1]}" ] || [ "${b[3]}" -le "${a[1]}" ]
+}
+
+# Waits until the root window's property $1 (a window list, last one
+# meant) names a window whose title matches $2.
+wait_root_window() {
+  local deadline=$((SECONDS + timeout_s)) id
+  while :; do
+    id=$(xprop -root "$1" | sed 's/.*# *//; s/.*, *//')
+    [ -n "$id" ] && xdotool getwindowname "$id" 2>/dev/null | grep -Eq "$2" && return 0
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+
+# Starts $TOLVANE_WM and waits until it manages the screen.
+start_wm() {
+  "$TOLVANE_WM" >/dev/null 2>&1 & wm=$!
+  local deadline=$((SECONDS + timeout_s))
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    [ $SECONDS -lt $deadline ] || fail "window manager $TOLVANE_WM did not start"
+    sleep 0.1
+  done
 }
 
 screenshot() { import -window "$1" "$2" || fail "cannot save $2"; }
@@ -95,7 +153,9 @@ play() {
   esac
   shift 2
   work=$(mktemp -d) || fail "cannot make a folder to work in"
-  trap 'rm -rf "$work"' EXIT
+  wm=
+  trap 'rm -rf "$work"; [ -z "$wm" ] || kill "$wm"' EXIT
+  [ -z "${TOLVANE_WM:-}" ] || start_wm
   cd "$work" || fail "cannot enter $work"
   for step in "$@"; do
     if [ -z "$pid" ] && [ "${step#sh:}" = "$step" ]; then
@@ -119,6 +179,20 @@ play() {
       click:*) xdotool mousemove --window "$window" ${step#click:} click 1 ;;
       move:*) xdotool windowmove "$window" ${step#move:}; sleep 0.5 ;;
       sleep:*) sleep "${step#sleep:}" ;;
+      apart:*) local other
+               other=$(wait_window "${step#apart:}") || { kill "$pid"; fail "no window '${step#apart:}'"; }
+               apart "$window" "$other" ||
+                 { kill "$pid"; fail "window $window ($(frame "$window")) overlaps '${step#apart:}' ($(frame "$other"))"; } ;;
+      front:*) wait_root_window _NET_CLIENT_LIST_STACKING "${step#front:}" ||
+                 { kill "$pid"; fail "'${step#front:}' is not in front"; } ;;
+      active:*) wait_root_window _NET_ACTIVE_WINDOW "${step#active:}" ||
+                  { kill "$pid"; fail "'${step#active:}' is not the active window"; } ;;
+      clip:*) local until=$((SECONDS + timeout_s))
+              until [ "$(xclip -selection clipboard -o 2>/dev/null)" = "${step#clip:}" ]; do
+                [ $SECONDS -lt $until ] ||
+                  { kill "$pid"; fail "the clipboard holds '$(xclip -selection clipboard -o 2>/dev/null)', not '${step#clip:}'"; }
+                sleep 0.1
+              done ;;
       *) xdotool key "$step"; sleep 0.3 ;;
     esac
   done

@@ -7,6 +7,7 @@
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/dirdlg.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/filesys.h>
@@ -37,6 +38,7 @@
 #include "PathSplit.h"
 #include "MessageLayout.h"
 #include "MessagePresenter.h"
+#include "WindowPlacement.h"
 #include "Resource.h"
 #include "Resources.h"
 
@@ -316,9 +318,32 @@ void useAlongsideModalDialogs(wxTopLevelWindow* window) {
     g_object_unref(group); // the window holds it
 }
 
+// A window of its own on the desktop, as a help viewer is, not one that
+// belongs to the dialog: the window manager keeps neither above the other,
+// and while a modal dialog runs, wxWidgets does not take it back into that
+// dialog's group with a grab (which it does for a window that belongs to the
+// dialog when a scroll bar appears in it, and which then sends the keys typed
+// into the dialog to this window). It leads a group of its own on the
+// desktop too (leadGroupOfItsOwn): a window manager gives no window of a
+// modal dialog's group the keyboard, even when it is clicked.
+void makeWindowOfItsOwn(wxTopLevelWindow* window) {
+    GtkWindow* gtkWindow = GTK_WINDOW(window->GetHandle());
+    gtk_window_set_transient_for(gtkWindow, nullptr);
+    gtk_window_set_type_hint(gtkWindow, GDK_WINDOW_TYPE_HINT_NORMAL);
+}
+
+// Called once the window is laid out: the group is set on the window of the
+// window system, which only then is made.
+void leadGroupOfItsOwn(wxTopLevelWindow* window) {
+    GtkWidget* widget = GTK_WIDGET(window->GetHandle());
+    gtk_widget_realize(widget);
+    gdk_window_set_group(gtk_widget_get_window(widget), gtk_widget_get_window(widget));
+}
+
 // The help book's window, titled with the program's name, wide enough for
 // the titles of its contents, and with every topic of the contents in view.
-// It is no modal window: the user reads it while using the dialogs.
+// It is no modal window: the user reads it while using the dialogs. It
+// opens beside the dialog that asks for it.
 class HelpController : public wxHtmlHelpController {
 public:
     HelpController(wxWindow* parent, const wxString& title)
@@ -328,8 +353,13 @@ protected:
     wxHtmlHelpDialog* CreateHelpDialog(wxHtmlHelpData* data) override {
         wxHtmlHelpDialog* dialog = wxHtmlHelpController::CreateHelpDialog(data);
         dialog->SetTitle(title_);
-        dialog->SetSize(dialog->FromDIP(wxSize(760, 520)));
-        dialog->GetHelpWindow()->GetSplitterWindow()->SetSashPosition(dialog->FromDIP(340));
+        makeWindowOfItsOwn(dialog);
+        dialog->SetIcons(icons_);
+        dialog->SetSize(besideAsking(dialog, dialog->FromDIP(wxSize(760, 520))));
+        // The contents as wide as their titles, or less than half the window
+        // where it was made narrower to fit beside the dialog.
+        dialog->GetHelpWindow()->GetSplitterWindow()->SetSashPosition(
+            std::min(dialog->FromDIP(340), dialog->GetSize().x * 9 / 20));
         if (auto* contents = findDescendant<wxTreeCtrl>(dialog))
             contents->ExpandAll();
         dialog->Layout();
@@ -341,6 +371,7 @@ protected:
                 book->GetPage(i)->SetSize(book->GetClientSize());
                 book->GetPage(i)->Layout();
             }
+        leadGroupOfItsOwn(dialog);
         // Closed, by its Close button too, it goes: a hidden dialog would
         // stay behind.
         dialog->Bind(wxEVT_CLOSE_WINDOW, [this, dialog](wxCloseEvent& e) {
@@ -360,8 +391,11 @@ protected:
 
 public:
     // The topic in the help window, which wxWidgets shows by itself only
-    // as a modal dialog.
-    bool show(int context) {
+    // as a modal dialog. A new window opens beside `asking`, the dialog the
+    // request came from; one already open stays where the user has it.
+    bool show(int context, wxWindow* asking, const wxIconBundle& icons) {
+        asking_ = asking;
+        icons_ = icons;
         if (!Display(context))
             return false;
         if (auto* dialog = wxDynamicCast(FindTopLevelWindow(), wxHtmlHelpDialog)) {
@@ -373,7 +407,25 @@ public:
     }
 
 private:
+    // The window's outer rectangle beside the asking dialog, on the display
+    // that dialog is on.
+    wxRect besideAsking(wxWindow* window, wxSize size) const {
+        if (!asking_)
+            return {window->GetPosition(), size};
+        const int display = wxDisplay::GetFromWindow(asking_);
+        const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : display).GetClientArea();
+        const wxRect dialog = asking_->GetRect();
+        const wxSize least = window->FromDIP(wxSize(600, 380));
+        const ScreenRect placed = placeBeside(
+            {dialog.GetLeft(), dialog.GetTop(), dialog.GetRight() + 1, dialog.GetBottom() + 1},
+            size.x, size.y, {area.GetLeft(), area.GetTop(), area.GetRight() + 1, area.GetBottom() + 1},
+            window->FromDIP(8), least.x, least.y);
+        return {placed.left, placed.top, placed.width(), placed.height()};
+    }
+
     wxString title_;
+    wxWindow* asking_ = nullptr;
+    wxIconBundle icons_;
 };
 
 namespace {
@@ -596,7 +648,10 @@ bool WxToolkit::winHelp(const CString& helpFile, unsigned command, std::uintptr_
     case HELP_CONTEXT:
         if (!openHelpBook(helpFile))
             return false;
-        return help_->show(static_cast<int>(data));
+        // The help window has the program's icons, those of the main dialog.
+        return help_->show(static_cast<int>(data), top(),
+                           mainWindow() ? static_cast<wxTopLevelWindow*>(mainWindow())->GetIcons()
+                                        : wxIconBundle());
     case HELP_WM_HELP:
     case HELP_CONTEXTMENU: {
         const std::uint32_t context = helpContextOf(reinterpret_cast<const std::uint32_t*>(data), window);
