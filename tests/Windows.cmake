@@ -97,8 +97,9 @@ add_test(NAME MarlockDllExportsOnlyFConvert
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   set(TOLVANE_ARTEFACTS ${PROJECT_BINARY_DIR}/artefacts)
   file(MAKE_DIRECTORY ${TOLVANE_ARTEFACTS})
+  # A screen with room for the help window beside the dialogs.
   add_test(NAME TolvaneExeUnderWine
-    COMMAND xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp"
+    COMMAND xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp"
             sh ${CMAKE_CURRENT_SOURCE_DIR}/tolvane_wine.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
             $<TARGET_FILE:Tolvane> ${TOLVANE_ARTEFACTS})
   set_tests_properties(TolvaneExeUnderWine PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)

@@ -7,6 +7,7 @@
 #     box again: the help engine is asked for each topic's page in turn;
 #   - the controls' pop-ups by F1 and by a right click;
 #   - Exit while the help window is open: the help is let go of;
+#   - with a window manager, the help window beside the dialogs;
 #   - the Help button without a help file: "Failed to launch help.".
 # Screenshots land in ARTEFACTS-DIR.
 #   tolvane_wine.sh WINE-RUN Tolvane.exe ARTEFACTS-DIR
@@ -60,11 +61,18 @@ play "$main" F1 "see:^Convert\$" screen:tolvane-wine-popup-convert.png Escape "g
      screen:tolvane-wine-popup-source.png Escape "gone:^Source file\$" alt+e ||
   fail "the pop-ups of the controls"
 
-# The help window covers the dialog here: moved aside, it lets Exit be
-# clicked.
-WINEDEBUG=+htmlhelp play "$main" alt+h "$help" "move:700 500" "$main" "click:348 107" 2>"$trace" ||
+# The help window opens beside the dialog: Exit can be clicked with it open.
+WINEDEBUG=+htmlhelp play "$main" alt+h "$help" "$main" "click:348 107" 2>"$trace" ||
   fail "Exit with the help window open: $(grep tolvane_gui "$trace")"
 grep -q 'command=HH_CLOSE_ALL' "$trace" || fail "closing the dialog did not let go of the help"
+
+# On a desktop with a window manager: the help window opens beside the
+# dialog that asks for it, and a click brings either window to the front.
+TOLVANE_WM=openbox play "$main" alt+h "$help" "apart:^Ostrelle \$" screen:tolvane-wine-help-beside.png \
+     "$main" "click:100 50" "front:^Ostrelle \$" "$help" "click:500 300" "front:^Tolvane Help\$" \
+     alt+F4 "gone:^Tolvane Help\$" "$main" alt+a "$about" F1 "$help" "apart:^About Ostrelle\$" \
+     alt+F4 "gone:^Tolvane Help\$" "$about" Escape "gone:^About Ostrelle\$" "$main" alt+e ||
+  fail "the help window beside the dialogs"
 
 cp Tolvane.exe Marlock.dll "$work/"
 cd "$work" || exit 1

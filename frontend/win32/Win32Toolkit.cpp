@@ -85,12 +85,6 @@ Win32Toolkit::~Win32Toolkit() = default;
 
 win32::Handle Win32Toolkit::top() const { return running_.empty() ? 0 : running_.back()->window(); }
 
-// The help engine is called on behalf of the main dialog: its window
-// outlives a dialog on top, such as the About box.
-win32::Handle Win32Toolkit::mainWindow() const {
-    return running_.empty() ? 0 : running_.front()->window();
-}
-
 win32::Handle Win32Toolkit::window(int controlId) const {
     if (controlId == kNoWindow)
         return 0;
@@ -179,7 +173,7 @@ bool Win32Toolkit::winHelp(const CString& helpFile, unsigned command, std::uintp
     switch (command) {
     case HELP_CONTEXT: {
         const HelpTopic* topic = findHelpTopic(static_cast<std::uint32_t>(data));
-        return topic && win32::showHelpPage(mainWindow(), helpFile.str(), topic->page);
+        return topic && win32::showHelpPage(top(), helpFile.str(), topic->page);
     }
     case HELP_WM_HELP:
     case HELP_CONTEXTMENU: {

@@ -44,7 +44,6 @@ public:
 private:
     friend class Running;
     win32::Handle top() const;
-    win32::Handle mainWindow() const;
     win32::Handle window(int controlId) const;
 
     std::vector<Running*> running_;

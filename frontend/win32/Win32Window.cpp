@@ -6,8 +6,11 @@
 #include <shlobj.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
+
+#include "WindowPlacement.h"
 
 namespace win32 {
 namespace {
@@ -471,11 +474,50 @@ std::unique_ptr<PopupContent> popupContent(HWND dialog, const std::string& title
 
 } // namespace
 
-bool showHelpPage(Handle owner, const std::string& helpFile, const std::string& page) {
+namespace {
+
+// The engine's window as it was shown last; it may have been closed since.
+HWND helpWindow = nullptr;
+
+ScreenRect screenRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// Moves a new help window beside `dialog`, shrunk where the screen has not
+// room enough for it whole (sizes at 96 dots per inch, scaled to the screen).
+void placeBesideDialog(HWND help, HWND dialog) {
+    RECT helpRect, dialogRect;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetWindowRect(help, &helpRect) || !GetWindowRect(dialog, &dialogRect) ||
+        !GetMonitorInfoA(MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    const auto scaled = [dpi](int pixels) { return MulDiv(pixels, dpi, 96); };
+    const ScreenRect placed =
+        placeBeside(screenRect(dialogRect), std::max<int>(helpRect.right - helpRect.left, scaled(760)),
+                    std::max<int>(helpRect.bottom - helpRect.top, scaled(520)),
+                    screenRect(monitor.rcWork), scaled(8), scaled(600), scaled(380));
+    SetWindowPos(help, nullptr, placed.left, placed.top, placed.width(), placed.height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+} // namespace
+
+bool showHelpPage(Handle beside, const std::string& helpFile, const std::string& page) {
     if (GetFileAttributesA(helpFile.c_str()) == INVALID_FILE_ATTRIBUTES || !loadHtmlHelp())
         return false;
+    const bool open = helpWindow && IsWindow(helpWindow) && IsWindowVisible(helpWindow);
+    // Owned by no window: a window owned by the dialog would stay above it.
     const std::string topic = helpFile + "::/" + page;
-    return htmlHelpEngine(hwnd(owner), topic.c_str(), HH_DISPLAY_TOPIC, 0) != nullptr;
+    HWND shown = htmlHelpEngine(nullptr, topic.c_str(), HH_DISPLAY_TOPIC, 0);
+    if (!shown)
+        return false;
+    if (!open || shown != helpWindow)
+        placeBesideDialog(shown, hwnd(beside));
+    helpWindow = shown;
+    return true;
 }
 
 void showHelpPopup(Handle control, const std::string& title, const std::string& text) {

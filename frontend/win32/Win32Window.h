@@ -86,9 +86,11 @@ Choice browseForFolder(Handle owner, const std::string& title, unsigned flags, s
 int messageBox(Handle owner, const std::string& text, const std::string& caption, unsigned type);
 
 // The HTML Help engine (hhctrl.ocx, loaded at the first request) shows page
-// `page` of the compiled help file `helpFile` in its window, owned by
-// `owner`. False when the engine, the file or the page cannot be had.
-bool showHelpPage(Handle owner, const std::string& helpFile, const std::string& page);
+// `page` of the compiled help file `helpFile` in its window, a window of its
+// own that opens beside the dialog `beside` and stays where the user puts it
+// while it is open. False when the engine, the file or the page cannot be
+// had.
+bool showHelpPage(Handle beside, const std::string& helpFile, const std::string& page);
 // A control's help: `title` and `text` in a small window below `control`,
 // which closes at the next key or click, as the engine's pop-ups do.
 void showHelpPopup(Handle control, const std::string& title, const std::string& text);
