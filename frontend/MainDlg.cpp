@@ -143,6 +143,8 @@ void CMainDlg::OnBrowseDestination() {
     FolderRequest request;
     request.title = "Directory Name: ";
     request.flags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX;
+    const PathParts current = splitPath(m_strDestination);
+    request.startFolder = current.drive + current.directory;
     CString folder;
     if (!toolkit().chooseFolder(request, folder))
         return;
@@ -157,10 +159,16 @@ void CMainDlg::OnBrowseDestination() {
     OnChangeDestination();
 }
 
+// The boxes are read back, and their lengths checked with a message, once
+// per change of what they show: a chooser cancelled or refused afterwards
+// changes nothing and says nothing again.
 void CMainDlg::showAndReadBack(const CString& tested) {
     UpdateData(FALSE);
-    if (!tested.IsEmpty())
-        UpdateData(TRUE);
+    const CString shown = m_strSource + "\n" + m_strDestination;
+    if (tested.IsEmpty() || shown == readBack_)
+        return;
+    readBack_ = shown;
+    UpdateData(TRUE);
 }
 
 void CMainDlg::OnChangeSource() { showAndReadBack(m_strSource); }

@@ -76,6 +76,7 @@ private:
 
     ConvertFunction convert_ = fConvert;
     CString startSource_;
+    CString readBack_; // both paths as the boxes showed them when read back last
 };
 
 #endif

@@ -40,6 +40,10 @@ struct FileOpenRequest {
 struct FolderRequest {
     CString title;
     unsigned flags = 0; // BIF_* bits
+    // Where a chooser without a tree of its own opens (GTK's, which would
+    // otherwise open on "Recent", where a typed path does nothing). The
+    // shell's browser shows its tree and preselects nothing.
+    CString startFolder;
 };
 
 class Toolkit {

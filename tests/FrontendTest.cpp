@@ -452,6 +452,10 @@ TEST_F(MainDlgTest, FolderMovesOnlyTheDestination) {
     EXPECT_EQ(tk.folderRequests[0].title.str(), "Directory Name: ");
     EXPECT_EQ(tk.folderRequests[0].flags, 0x11u);
     EXPECT_TRUE(tk.messages.empty());
+    // The chooser starts in the folder of the destination as it was.
+    EXPECT_EQ(tk.folderRequests[0].startFolder.str(), "D:\\a.b\\");
+    EXPECT_EQ(tk.folderRequests[1].startFolder.str(), "E:\\");
+    EXPECT_EQ(tk.folderRequests[2].startFolder.str(), "E:\\out\\");
 }
 
 TEST_F(MainDlgTest, NewSourceAfterAFolderPutsTheDestinationBesideIt) {
@@ -530,6 +534,29 @@ TEST_F(MainDlgTest, OverlongSourceShowsTheLengthMessageAndStillConverts) {
 
 // A path the dialog cannot hold whole is refused, never cut: a cut path names
 // another file.
+// The length message comes once per change of the paths: not again for each
+// chooser that is cancelled or refused afterwards, but again for a new path.
+TEST_F(MainDlgTest, LengthMessageOncePerChangeOfThePaths) {
+    const std::string path = "C:\\" + std::string(248, 'd') + "\\x.aof"; // 257 characters
+    chooseSource(path);
+    ASSERT_EQ(tk.messages.size(), 1u);
+
+    tk.file.reset();
+    dlg.OnBrowseSource(); // cancelled
+    chooseSource("C:\\" + std::string(300, 'e') + "\\x.aof"); // refused as too long
+    ASSERT_EQ(tk.messages.size(), 2u);
+    EXPECT_EQ(tk.messages[1].text.rfind("The path ", 0), 0u);
+    tk.file.reset();
+    dlg.OnBrowseSource();
+    EXPECT_EQ(tk.messages.size(), 2u);
+    EXPECT_EQ(dlg.m_strSource.str(), path);
+
+    const std::string other = "C:\\" + std::string(247, 'f') + "\\xy.aof"; // 257 too
+    chooseSource(other);
+    ASSERT_EQ(tk.messages.size(), 3u);
+    EXPECT_EQ(tk.messages[2].text, "Please enter no more than 256 characters.");
+}
+
 TEST_F(MainDlgTest, SourceLongerThanTheDialogHoldsIsRefusedAndChangesNothing) {
     const std::string deep = "/tmp/" + std::string(200, 'a') + "/" + std::string(84, 'b');
     const struct {

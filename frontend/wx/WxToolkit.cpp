@@ -163,6 +163,13 @@ private:
             };
             edit->Bind(wxEVT_KEY_DOWN, noteSelection);
             edit->Bind(wxEVT_MIDDLE_DOWN, noteSelection);
+            // Shift+F10 and the Menu key ask for the same menu as a right
+            // click, in place of GTK's own.
+            const int templateId = c.id;
+            edit->Bind(wxEVT_CONTEXT_MENU, [this, templateId, edit](wxContextMenuEvent&) {
+                const wxPoint at = edit->GetScreenPosition();
+                logic_.OnContextMenu(templateId, {at.x, at.y});
+            });
             w = edit;
             break;
         }
@@ -254,10 +261,12 @@ public:
         current_ = this;
         // As wide as a short paragraph reads well, as high as the topic
         // needs, up to a limit beyond which it scrolls; framed by a line of
-        // the window frame's colour, as the theme draws no border here.
+        // the text's colour, as Windows frames its help pop-ups, since the
+        // theme draws no border here (and its window frame colour is nearly
+        // white).
         const int width = parent->FromDIP(360);
         const int frame = 1;
-        SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWFRAME));
+        SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
         auto* html = new wxHtmlWindow(this, wxID_ANY, wxPoint(frame, frame), wxSize(width, 1),
                                       wxHW_SCROLLBAR_AUTO);
         html->LoadPage(page);
@@ -522,7 +531,7 @@ bool WxToolkit::chooseFile(const FileOpenRequest& request, CString& path) {
 }
 
 bool WxToolkit::chooseFolder(const FolderRequest& request, CString& path) {
-    wxDirDialog dialog(owner(), toWx(request.title), wxString(),
+    wxDirDialog dialog(owner(), toWx(request.title), toWx(request.startFolder),
                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty())
         return false;
@@ -604,7 +613,12 @@ bool WxToolkit::contextHelpMenu(wxWindow* control) {
         menu.Append(kCopy, "&Copy")->Enable(edit->CanCopy());
         menu.Append(kSelectAll, "Select &All");
     }
-    switch (owner()->GetPopupMenuSelectionFromUser(menu)) {
+    // At the pointer where it is on the control (a right click), else at the
+    // control (asked for from the keyboard).
+    wxPoint at = wxDefaultPosition;
+    if (control && !control->GetScreenRect().Contains(wxGetMousePosition()))
+        at = owner()->ScreenToClient(control->GetScreenRect().GetBottomLeft());
+    switch (owner()->GetPopupMenuSelectionFromUser(menu, at)) {
     case kWhatsThis:
         return true;
     case kCopy:
