@@ -57,13 +57,27 @@ endif()
 install(TARGETS Tolvane RUNTIME DESTINATION ${MARLOCK_TOLVANE_DIR} COMPONENT runtime)
 install(FILES ${PROJECT_BINARY_DIR}/frontend/Tolvane.HLP
   DESTINATION ${MARLOCK_TOLVANE_DIR} COMPONENT runtime)
+# The program's name, and in lower case as users type it.
 file(RELATIVE_PATH tolvane_link_target /${CMAKE_INSTALL_BINDIR} /${MARLOCK_TOLVANE_DIR}/Tolvane)
-install(CODE "
-  set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/Tolvane\")
-  message(STATUS \"Installing: \${link} -> ${tolvane_link_target}\")
-  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-  file(CREATE_LINK ${tolvane_link_target} \"\${link}\" SYMBOLIC)" COMPONENT runtime)
-install(FILES frontend/resources/tolvane.desktop
+foreach(name Tolvane tolvane)
+  install(CODE "
+    set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${name}\")
+    message(STATUS \"Installing: \${link} -> ${tolvane_link_target}\")
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    file(CREATE_LINK ${tolvane_link_target} \"\${link}\" SYMBOLIC)" COMPONENT runtime)
+endforeach()
+# On the desktop: the menu entry, which opens .aof files; the file types;
+# what software centres show.
+install(FILES frontend/resources/org.marlock.Tolvane.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT runtime)
-install(FILES frontend/resources/icons/tolvane.png
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps COMPONENT runtime)
+install(FILES frontend/resources/marlock.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages COMPONENT runtime)
+install(FILES frontend/resources/org.marlock.Tolvane.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT runtime)
+foreach(size 16 32 48 64 128 256)
+  install(FILES ${PROJECT_BINARY_DIR}/frontend/icons/tolvane-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+    RENAME tolvane.png COMPONENT runtime)
+endforeach()
+install(FILES frontend/resources/icons/tolvane.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT runtime)

@@ -90,6 +90,11 @@ add_test(NAME MarlockDllExportsOnlyFConvert
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_exports.sh ${MARLOCK_OBJDUMP}
           $<TARGET_FILE:Marlock> $<TARGET_FILE:Tolvane> $<TARGET_FILE:marlock>)
 
+# The program file's icon at every size Explorer shows, the dialogs' icons
+# as they were.
+add_test(NAME TolvaneExeIcons
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/exe_icons.sh $<TARGET_FILE:Tolvane>)
+
 # Tolvane.exe on a virtual screen under wine, in a wine prefix of its own:
 # the main dialog and its About box, help from both, the controls' pop-ups,
 # closing with the help open, and no help file; screenshots land in

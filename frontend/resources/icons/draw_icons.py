@@ -1,15 +1,14 @@
 #!/usr/bin/env python3
-"""Draws Tolvane's icons and writes them as XPM (built into the program) and
-PNG (installed for the desktop). Run from this directory after changing a
-picture; the outputs are kept in the repository.
+"""Draws the icons of Tolvane's dialogs and writes them as XPM (built into
+the program). Run from this directory after changing a picture; the outputs
+are kept in the repository. The desktop's icons and the program file's are
+drawn from tolvane.svg at build time.
 
 main32: a sheet of paper with a bent corner and a green arrow pointing right
         (a file turned into another), 16 colours.
 about32/about48: a blue disc with a white "i", 16 and up to 256 colours.
 """
 import math
-import struct
-import zlib
 
 TRANSPARENT = None
 
@@ -95,23 +94,8 @@ def write_xpm(img, name, path):
     return len(colours)
 
 
-def write_png(img, path):
-    size = len(img)
-    raw = b''.join(b'\x00' + b''.join(bytes(p) + b'\xff' if p else b'\x00\x00\x00\x00' for p in row)
-                   for row in img)
-
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
-
-    png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0))
-    png += chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
-    with open(path, 'wb') as f:
-        f.write(png)
-
-
 if __name__ == '__main__':
     main = main_icon()
     assert write_xpm(main, 'main32', 'main32.xpm') <= 15
-    write_png(main, 'tolvane.png')
     assert write_xpm(about_icon(32, 8), 'about32', 'about32.xpm') <= 15
     assert write_xpm(about_icon(48, 200), 'about48', 'about48.xpm') <= 255
