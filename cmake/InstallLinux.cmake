@@ -39,6 +39,11 @@ add_custom_target(compressed_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/marlock.1.gz
   ${PROJECT_BINARY_DIR}/Tolvane.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
 install(FILES ${PROJECT_BINARY_DIR}/marlock.1.gz ${PROJECT_BINARY_DIR}/Tolvane.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+# `man tolvane` finds the page of the lower-case command.
+install(CODE "
+  set(page \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/tolvane.1.gz\")
+  message(STATUS \"Installing: \${page} -> Tolvane.1.gz\")
+  file(CREATE_LINK Tolvane.1.gz \"\${page}\" SYMBOLIC)" COMPONENT runtime)
 # Each package carries its copyright and changelog.
 install(FILES ${PROJECT_BINARY_DIR}/changelog.gz packaging/debian/copyright
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/marlock COMPONENT runtime)
