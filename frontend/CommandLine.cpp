@@ -6,7 +6,8 @@ CommandLine parseCommandLine(const std::vector<CString>& args) {
     for (const CString& arg : args) {
         if (options && arg == CString("--")) {
             options = false;
-        } else if (options && (arg == CString("--help") || arg == CString("-h"))) {
+        } else if (options && (arg == CString("--help") || arg == CString("-h") ||
+                               arg == CString("/?"))) { // as Windows programs answer
             line.action = CommandLine::Action::Help;
             return line;
         } else if (options && arg == CString("--version")) {

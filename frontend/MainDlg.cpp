@@ -183,8 +183,8 @@ void CMainDlg::OnConvert() {
     }
     if (!readableAtOnce(m_strSource)) {
         AfxMessageBox("The file " + m_strSource +
-                          " is not a regular file and has nothing to read now (a pipe, a "
-                          "socket or a device)! Choose a regular file.",
+                          " is not a regular file but a pipe, a socket or a device, which "
+                          "could keep Tolvane waiting for data forever! Choose a regular file.",
                       MB_OK | MB_ICONEXCLAMATION);
         return;
     }

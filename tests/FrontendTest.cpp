@@ -318,6 +318,7 @@ TEST(CommandLineTest, OneFileOrHelpOrVersion) {
         {{"--", "--odd.aof"}, Action::Run, "--odd.aof", ""},
         {{"--help"}, Action::Help, "", ""},
         {{"-h", "blink.aof"}, Action::Help, "", ""},
+        {{"/?"}, Action::Help, "", ""}, // as Windows programs are asked
         {{"blink.aof", "--version"}, Action::Version, "", ""},
         {{"--bogus"}, Action::Refuse, "", "unknown option '--bogus'"},
         {{"a.aof", "b.aof"}, Action::Refuse, "", "one file at a time: 'b.aof' is a second"},
@@ -676,8 +677,9 @@ TEST_F(MainDlgTest, SourceThatMayNeverDeliverDataIsRefused) {
         EXPECT_TRUE(FakeConversion::calls.empty());
         ASSERT_EQ(tk.messages.size(), 1u);
         EXPECT_EQ(tk.messages[0].text, "The file " + source +
-                                            " is not a regular file and has nothing to read now "
-                                            "(a pipe, a socket or a device)! Choose a regular file.");
+                                            " is not a regular file but a pipe, a socket or a "
+                                            "device, which could keep Tolvane waiting for data "
+                                            "forever! Choose a regular file.");
         EXPECT_EQ(tk.messages[0].type, MB_OK | MB_ICONEXCLAMATION);
     }
     close(listening);

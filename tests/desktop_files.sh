@@ -35,8 +35,9 @@ update-desktop-database "$work/share/applications"
 cp "$src/examples/blink.aof" "$work/files/blink.aof"
 cp "$src/examples/blink.aof" "$work/files/blink"
 printf '\377\000' >"$work/files/blink.abs"
+printf '\304\214esky text\n' >"$work/files/text" # "Česky": U+010C is C4 8C in UTF-8
 for case in "blink.aof application/x-aomf" "blink application/x-aomf" \
-            "blink.abs application/x-omf-xa"; do
+            "blink.abs application/x-omf-xa" "text text/plain"; do
   set -- $case
   found=$(xdg-mime query filetype "$work/files/$1")
   [ "$found" = "$2" ] || fail "$1 is $found, not $2"

@@ -85,5 +85,10 @@ TOLVANE_ARGS=blink.aof play "sh:cp '$here/../examples/blink.aof' ." "$main" Retu
   fail "started on a file"
 TOLVANE_ARGS=--version play "open:^Tolvane\$" shot:tolvane-wine-version.png Return ||
   fail "--version"
+# A name that code page 1252 cannot hold is refused as the file chooser
+# refuses it, and the dialog then starts without it.
+LC_ALL=C.UTF-8 TOLVANE_ARGS=блинк.aof play "sh:cp '$here/../examples/blink.aof' блинк.aof" \
+     "open:^Tolvane\$" shot:tolvane-wine-outside-code-page.png Return "$main" alt+e ||
+  fail "started on a name outside the code page"
 
 echo "Tolvane.exe under wine: dialogs, help and pop-ups as expected; screenshots in $artefacts"

@@ -1,6 +1,8 @@
 // Tolvane's entry on Windows: --help and --version answer in a message box;
 // otherwise the application object runs the main dialog once, with the file
-// named on the command line, and the program ends when the dialog closes.
+// named on the command line, and the program ends when the dialog closes. A
+// file whose name the code page cannot hold is refused as the file chooser
+// refuses it, and the dialog starts without it.
 #include <string>
 #include <vector>
 
@@ -13,11 +15,6 @@ int main() {
     std::string unheld;
     const std::vector<std::string> words = win32::programArguments(unheld);
     CommandLine line = parseCommandLine(std::vector<CString>(words.begin(), words.end()));
-    if (!unheld.empty() && line.action == CommandLine::Action::Run) {
-        line.action = CommandLine::Action::Refuse;
-        line.reason = "the name " + CString(unheld.c_str()) + " has characters that code page " +
-                      CString(std::to_string(win32::codePage()).c_str()) + " cannot hold";
-    }
     switch (line.action) {
     case CommandLine::Action::Help:
         win32::messageBox(0, usageText().str(), "Tolvane", MB_OK | MB_ICONINFORMATION);
@@ -31,6 +28,9 @@ int main() {
     case CommandLine::Action::Run:
         break;
     }
+    if (!unheld.empty())
+        win32::messageBox(0, outsideCodePageText(unheld, "file").str(), "Tolvane",
+                          MB_OK | MB_ICONEXCLAMATION);
     win32::initialiseShell();
     Win32Toolkit toolkit;
     CMainApp app(toolkit, win32::programPath());

@@ -108,6 +108,12 @@ void Win32Toolkit::endDialog(CDialog& dialog, int result) {
             win32::endDialog(r->window(), result);
 }
 
+CString outsideCodePageText(const std::string& path, const char* what) {
+    return CString("The path " + path + " has characters that this program cannot hold! Choose a " +
+                   what + " whose path has only characters of code page " +
+                   std::to_string(win32::codePage()) + ".");
+}
+
 namespace {
 
 // A chosen path that the program's 8-bit strings cannot hold is refused, as
@@ -115,11 +121,7 @@ namespace {
 // would name another file, or none.
 bool taken(win32::Choice choice, const std::string& chosen, const char* what, CString& path) {
     if (choice == win32::Choice::OutsideCodePage) {
-        const std::string codePage = std::to_string(win32::codePage());
-        AfxMessageBox(CString("The path " + chosen + " has characters that this program cannot hold! " +
-                              "Choose a " + what + " whose path has only characters of code page " +
-                              codePage + "."),
-                      MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(outsideCodePageText(chosen, what), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (choice != win32::Choice::Chosen)
@@ -173,7 +175,10 @@ bool Win32Toolkit::winHelp(const CString& helpFile, unsigned command, std::uintp
     switch (command) {
     case HELP_CONTEXT: {
         const HelpTopic* topic = findHelpTopic(static_cast<std::uint32_t>(data));
-        return topic && win32::showHelpPage(top(), helpFile.str(), topic->page);
+        std::vector<win32::Handle> dialogs;
+        for (const Running* running : running_)
+            dialogs.push_back(running->window());
+        return topic && win32::showHelpPage(dialogs, helpFile.str(), topic->page);
     }
     case HELP_WM_HELP:
     case HELP_CONTEXTMENU: {

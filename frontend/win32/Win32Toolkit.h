@@ -5,6 +5,7 @@
 #define TOLVANE_WIN32_TOOLKIT_H
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Toolkit.h"
@@ -48,5 +49,9 @@ private:
 
     std::vector<Running*> running_;
 };
+
+// The refusal of a path with characters outside the code page: `what` is
+// "file" or "directory".
+CString outsideCodePageText(const std::string& path, const char* what);
 
 #endif

@@ -481,31 +481,37 @@ HWND helpWindow = nullptr;
 
 ScreenRect screenRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
-// Moves a new help window beside `dialog`, shrunk where the screen has not
-// room enough for it whole (sizes at 96 dots per inch, scaled to the screen).
-void placeBesideDialog(HWND help, HWND dialog) {
-    RECT helpRect, dialogRect;
+// Moves a new help window beside the `dialogs` on the screen, made smaller
+// where the screen has not room enough for it (sizes at 96 dots per inch,
+// scaled to the screen).
+void placeBesideDialogs(HWND help, const std::vector<Handle>& dialogs) {
+    RECT around{};
+    for (Handle dialog : dialogs) {
+        RECT r;
+        if (GetWindowRect(hwnd(dialog), &r))
+            UnionRect(&around, &around, &r);
+    }
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    if (!GetWindowRect(help, &helpRect) || !GetWindowRect(dialog, &dialogRect) ||
-        !GetMonitorInfoA(MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &monitor))
+    if (IsRectEmpty(&around) ||
+        !GetMonitorInfoA(MonitorFromRect(&around, MONITOR_DEFAULTTONEAREST), &monitor))
         return;
     HDC screen = GetDC(nullptr);
     const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
     if (screen)
         ReleaseDC(nullptr, screen);
     const auto scaled = [dpi](int pixels) { return MulDiv(pixels, dpi, 96); };
-    const ScreenRect placed =
-        placeBeside(screenRect(dialogRect), std::max<int>(helpRect.right - helpRect.left, scaled(760)),
-                    std::max<int>(helpRect.bottom - helpRect.top, scaled(520)),
-                    screenRect(monitor.rcWork), scaled(8), scaled(600), scaled(380));
+    const ScreenRect placed = placeBeside(screenRect(around), scaled(760), scaled(520),
+                                          screenRect(monitor.rcWork), scaled(8), scaled(400),
+                                          scaled(240));
     SetWindowPos(help, nullptr, placed.left, placed.top, placed.width(), placed.height(),
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace
 
-bool showHelpPage(Handle beside, const std::string& helpFile, const std::string& page) {
+bool showHelpPage(const std::vector<Handle>& dialogs, const std::string& helpFile,
+                  const std::string& page) {
     if (GetFileAttributesA(helpFile.c_str()) == INVALID_FILE_ATTRIBUTES || !loadHtmlHelp())
         return false;
     const bool open = helpWindow && IsWindow(helpWindow) && IsWindowVisible(helpWindow);
@@ -515,7 +521,7 @@ bool showHelpPage(Handle beside, const std::string& helpFile, const std::string&
     if (!shown)
         return false;
     if (!open || shown != helpWindow)
-        placeBesideDialog(shown, hwnd(beside));
+        placeBesideDialogs(shown, dialogs);
     helpWindow = shown;
     return true;
 }
@@ -575,8 +581,13 @@ bool contextHelpMenu(Handle owner, Handle control) {
         AppendMenuA(menu, MF_STRING | (from == to ? MF_GRAYED : 0), kCopy, "&Copy");
         AppendMenuA(menu, MF_STRING, kSelectAll, "Select &All");
     }
+    // At the pointer where it is on the control (a right click), else at the
+    // control (asked for from the keyboard: Shift+F10, the Menu key).
     POINT at;
     GetCursorPos(&at);
+    RECT area;
+    if (control && GetWindowRect(hwnd(control), &area) && !PtInRect(&area, at))
+        at = {area.left, area.bottom};
     const UINT chosen = static_cast<UINT>(TrackPopupMenu(
         menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, hwnd(owner), nullptr));
     DestroyMenu(menu);

@@ -87,10 +87,11 @@ int messageBox(Handle owner, const std::string& text, const std::string& caption
 
 // The HTML Help engine (hhctrl.ocx, loaded at the first request) shows page
 // `page` of the compiled help file `helpFile` in its window, a window of its
-// own that opens beside the dialog `beside` and stays where the user puts it
-// while it is open. False when the engine, the file or the page cannot be
-// had.
-bool showHelpPage(Handle beside, const std::string& helpFile, const std::string& page);
+// own that opens beside the `dialogs` on the screen and stays where the user
+// puts it while it is open. False when the engine, the file or the page
+// cannot be had.
+bool showHelpPage(const std::vector<Handle>& dialogs, const std::string& helpFile,
+                  const std::string& page);
 // A control's help: `title` and `text` in a small window below `control`,
 // which closes at the next key or click, as the engine's pop-ups do.
 void showHelpPopup(Handle control, const std::string& title, const std::string& text);

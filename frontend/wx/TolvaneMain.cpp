@@ -15,11 +15,11 @@
 namespace {
 CommandLine commandLine;
 
-// As the file chooser hands a path over: absolute.
+// As the file chooser hands a path over: absolute, without "." and "..".
 CString absolute(const CString& path) {
     std::error_code unknown; // the folder we are in is gone: the name as given
     const std::filesystem::path whole = std::filesystem::absolute(path.str(), unknown);
-    return path.IsEmpty() || unknown ? path : CString(whole.string().c_str());
+    return path.IsEmpty() || unknown ? path : CString(whole.lexically_normal().string().c_str());
 }
 } // namespace
 

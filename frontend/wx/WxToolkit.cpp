@@ -364,7 +364,7 @@ protected:
         dialog->SetTitle(title_);
         makeWindowOfItsOwn(dialog);
         dialog->SetIcons(icons_);
-        dialog->SetSize(besideAsking(dialog, dialog->FromDIP(wxSize(760, 520))));
+        dialog->SetSize(besideDialogs(dialog, dialog->FromDIP(wxSize(760, 520))));
         // The contents as wide as their titles, or less than half the window
         // where it was made narrower to fit beside the dialog.
         dialog->GetHelpWindow()->GetSplitterWindow()->SetSashPosition(
@@ -380,6 +380,12 @@ protected:
                 book->GetPage(i)->SetSize(book->GetClientSize());
                 book->GetPage(i)->Layout();
             }
+        // Made low to fit beside the dialogs on a small screen, it shows the
+        // page alone: the contents, index and search would have less height
+        // than their lists need. The tool bar's first button shows them.
+        wxSplitterWindow* splitter = dialog->GetHelpWindow()->GetSplitterWindow();
+        if (dialog->GetSize().y < dialog->FromDIP(370) && splitter->IsSplit())
+            splitter->Unsplit(splitter->GetWindow1());
         leadGroupOfItsOwn(dialog);
         // Closed, by its Close button too, it goes: a hidden dialog would
         // stay behind.
@@ -400,10 +406,11 @@ protected:
 
 public:
     // The topic in the help window, which wxWidgets shows by itself only
-    // as a modal dialog. A new window opens beside `asking`, the dialog the
-    // request came from; one already open stays where the user has it.
-    bool show(int context, wxWindow* asking, const wxIconBundle& icons) {
-        asking_ = asking;
+    // as a modal dialog. A new window opens beside the dialogs on the
+    // screen, which `dialogs` encloses; one already open stays where the
+    // user has it.
+    bool show(int context, const wxRect& dialogs, const wxIconBundle& icons) {
+        dialogs_ = dialogs;
         icons_ = icons;
         if (!Display(context))
             return false;
@@ -416,24 +423,23 @@ public:
     }
 
 private:
-    // The window's outer rectangle beside the asking dialog, on the display
-    // that dialog is on.
-    wxRect besideAsking(wxWindow* window, wxSize size) const {
-        if (!asking_)
+    // The window's outer rectangle beside the dialogs, on the display they
+    // are on, made smaller where the screen has not room enough for it.
+    wxRect besideDialogs(wxWindow* window, wxSize size) const {
+        if (dialogs_.IsEmpty())
             return {window->GetPosition(), size};
-        const int display = wxDisplay::GetFromWindow(asking_);
+        const int display = wxDisplay::GetFromPoint(dialogs_.GetTopLeft());
         const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : display).GetClientArea();
-        const wxRect dialog = asking_->GetRect();
-        const wxSize least = window->FromDIP(wxSize(600, 380));
+        const wxSize least = window->FromDIP(wxSize(400, 240));
         const ScreenRect placed = placeBeside(
-            {dialog.GetLeft(), dialog.GetTop(), dialog.GetRight() + 1, dialog.GetBottom() + 1},
+            {dialogs_.GetLeft(), dialogs_.GetTop(), dialogs_.GetRight() + 1, dialogs_.GetBottom() + 1},
             size.x, size.y, {area.GetLeft(), area.GetTop(), area.GetRight() + 1, area.GetBottom() + 1},
             window->FromDIP(8), least.x, least.y);
         return {placed.left, placed.top, placed.width(), placed.height()};
     }
 
     wxString title_;
-    wxWindow* asking_ = nullptr;
+    wxRect dialogs_;
     wxIconBundle icons_;
 };
 
@@ -659,13 +665,17 @@ bool WxToolkit::winHelp(const CString& helpFile, unsigned command, std::uintptr_
         help_.reset();
         helpBook_.Empty();
         return true;
-    case HELP_CONTEXT:
+    case HELP_CONTEXT: {
         if (!openHelpBook(helpFile))
             return false;
-        // The help window has the program's icons, those of the main dialog.
-        return help_->show(static_cast<int>(data), top(),
-                           mainWindow() ? static_cast<wxTopLevelWindow*>(mainWindow())->GetIcons()
-                                        : wxIconBundle());
+        // The help window opens beside all the dialogs on the screen, and has
+        // the program's icons, those of the main dialog.
+        wxRect dialogs;
+        for (TemplateDialog* dialog : running_)
+            dialogs.Union(dialog->GetRect());
+        return help_->show(static_cast<int>(data), dialogs,
+                           running_.empty() ? wxIconBundle() : running_.front()->GetIcons());
+    }
     case HELP_WM_HELP:
     case HELP_CONTEXTMENU: {
         const std::uint32_t context = helpContextOf(reinterpret_cast<const std::uint32_t*>(data), window);
