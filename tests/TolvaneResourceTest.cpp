@@ -251,13 +251,15 @@ TEST_F(ProgramResources, StringTableHoldsTheSystemMenuEntry) {
     EXPECT_STREQ(text, "&About Tolvane...");
 }
 
-// An icon group lists its images: width, height, colour count, bits per pixel.
+// An icon group lists its images: width, height, colour count, bits per pixel
+// (a width and height of 0 stand for 256, a colour count of 0 for more than
+// 256 colours).
 TEST_F(ProgramResources, IconsHaveTheirImages) {
     const struct {
         unsigned id;
         std::vector<std::vector<int>> images;
     } cases[] = {
-        {IDR_MAINFRAME, {{32, 32, 16, 4}}},
+        {IDR_MAINFRAME, {{16, 16, 0, 32}, {24, 24, 0, 32}, {32, 32, 0, 32}, {48, 48, 0, 32}, {0, 0, 0, 32}}},
         {IDI_ABOUT, {{32, 32, 16, 4}, {48, 48, 0, 8}}},
         {IDI_MAIN, {{32, 32, 16, 4}}},
     };
@@ -283,8 +285,9 @@ BOOL CALLBACK collectId(HMODULE, LPCSTR, LPSTR name, LONG_PTR ids) {
 }
 
 // Explorer shows a program's first icon group as the file's icon: group 128,
-// holding the main picture of group 131, comes before the About box's 130.
-TEST_F(ProgramResources, FileIconIsTheMainPicture) {
+// the program's own picture at the sizes Explorer shows, comes before the
+// About box's 130 and the main dialog's 131.
+TEST_F(ProgramResources, FileIconComesFirst) {
     std::vector<unsigned> groups;
     EnumResourceNamesA(module_, MAKEINTRESOURCEA(14), collectId, // RT_GROUP_ICON
                        reinterpret_cast<LONG_PTR>(&groups));
@@ -298,9 +301,9 @@ TEST_F(ProgramResources, FileIconIsTheMainPicture) {
         return found;
     };
     const std::vector<std::vector<std::uint8_t>> fileIcon = images(128);
-    ASSERT_EQ(fileIcon.size(), 1u);
-    EXPECT_FALSE(fileIcon[0].empty());
-    EXPECT_EQ(fileIcon, images(131));
+    ASSERT_EQ(fileIcon.size(), 5u);
+    for (const auto& image : fileIcon)
+        EXPECT_FALSE(image.empty());
 }
 
 // The activation context that the system makes from the program's manifest
@@ -417,7 +420,8 @@ class VersionRecords : public ::testing::TestWithParam<VersionCase> {};
 
 // Version 2.3.1.3, written "2.03.01.03"; U.S. English with the Unicode code
 // page; the file's own name, and for the library and the tool their file
-// names and what they are (the dialog program's name fields carry its name).
+// names and what they are (the dialog program's name fields carry its name);
+// the publisher and the licence.
 TEST_P(VersionRecords, NameTheFileAndVersion2_3_1_3) {
     const VersionCase& expected = GetParam();
     const std::string path = besideThisProgram(expected.file);
@@ -452,6 +456,8 @@ TEST_P(VersionRecords, NameTheFileAndVersion2_3_1_3) {
         {"InternalName", expected.name},
         {"OriginalFilename", expected.originalFilename},
         {"ProductName", expected.name},
+        {"CompanyName", "Marlock developers"},
+        {"LegalCopyright", "Copyright (C) 2026 Marlock developers. MIT License."},
     };
     for (const auto& s : strings) {
         SCOPED_TRACE(s.key);
