@@ -136,6 +136,7 @@ void writeVersion(std::FILE* out, const VersionRecord& v) {
         {"FileDescription", v.productName},   {"FileVersion", v.fileVersionText},
         {"InternalName", v.internalName},     {"OriginalFilename", v.originalFilename},
         {"ProductName", v.productName},       {"ProductVersion", v.productVersionText},
+        {"CompanyName", v.companyName},       {"LegalCopyright", v.legalCopyright},
     };
     for (const auto& f : fields)
         std::fprintf(out, "            VALUE \"%s\", %s\n", f.key, quoted(f.value).c_str());

@@ -58,6 +58,7 @@ const IconResource icons[] = {
 const VersionRecord kVersionRecord = {
     {2, 3, 1, 3}, {2, 3, 1, 3}, "2.03.01.03", "2.03.01.03", 0x0409, 0x04B0,
     "Tolvane", "Tolvane", "Tolvane",
+    "Marlock developers", "Copyright (C) 2026 Marlock developers. MIT License.",
 };
 
 const DialogTemplate* findDialogTemplate(unsigned id) {

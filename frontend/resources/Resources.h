@@ -83,6 +83,8 @@ struct VersionRecord {
     const char* internalName;
     const char* originalFilename;
     const char* productName;
+    const char* companyName;
+    const char* legalCopyright;
 };
 extern const VersionRecord kVersionRecord;
 
