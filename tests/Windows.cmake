@@ -90,6 +90,11 @@ add_test(NAME MarlockDllExportsOnlyFConvert
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_exports.sh ${MARLOCK_OBJDUMP}
           $<TARGET_FILE:Marlock> $<TARGET_FILE:Tolvane> $<TARGET_FILE:marlock>)
 
+# ASLR, DEP and no link time in the headers of the shipped files.
+add_test(NAME WindowsFilesAreHardened
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/pe_flags.sh ${MARLOCK_OBJDUMP}
+          $<TARGET_FILE:Marlock> $<TARGET_FILE:Tolvane> $<TARGET_FILE:marlock>)
+
 # The program file's icon at every size Explorer shows, the dialogs' icons
 # as they were.
 add_test(NAME TolvaneExeIcons

@@ -19,6 +19,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The C and C++ run time, libgcc and winpthread go into each program and DLL,
 # so that Marlock.dll, Tolvane.exe and marlock.exe need nothing beyond the
 # system's own DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+#
+# Each is loaded at a random address (ASLR, high-entropy on 64-bit) with its
+# data not executable (DEP), and carries no time of linking, so that two
+# builds of the same source give the same bytes.
+set(marlock_link_flags "-static -static-libgcc -static-libstdc++ -Wl,--dynamicbase -Wl,--nxcompat")
+string(APPEND marlock_link_flags " -Wl,--no-insert-timestamp")
+if(MINGW_TRIPLET STREQUAL "x86_64-w64-mingw32")
+  string(APPEND marlock_link_flags " -Wl,--high-entropy-va")
+endif()
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${marlock_link_flags}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${marlock_link_flags}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${marlock_link_flags}")
