@@ -44,6 +44,9 @@ install(CODE "
   set(page \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/tolvane.1.gz\")
   message(STATUS \"Installing: \${page} -> Tolvane.1.gz\")
   file(CREATE_LINK Tolvane.1.gz \"\${page}\" SYMBOLIC)" COMPONENT runtime)
+# Where lintian is wrong about this package, with the reason.
+install(FILES packaging/debian/marlock.lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME marlock COMPONENT runtime)
 # Each package carries its copyright and changelog.
 install(FILES ${PROJECT_BINARY_DIR}/changelog.gz packaging/debian/copyright
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/marlock COMPONENT runtime)

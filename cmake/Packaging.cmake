@@ -1,5 +1,5 @@
-# The release packages, made by CPack (scripts/package runs it): a Debian
-# package on Linux, a zip archive per Windows architecture.
+# The Debian packages, made by CPack (scripts/package runs it; it makes the
+# Windows zips and installers itself, from the installed files).
 set(CPACK_PACKAGE_NAME marlock)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Marlock developers")
@@ -16,41 +16,35 @@ marlock-dev holds what programs that call it are built with.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_SOURCE_DIR}/dist)
 
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set(CPACK_PACKAGE_FILE_NAME marlock-${PROJECT_VERSION}-win64)
-  else()
-    set(CPACK_PACKAGE_FILE_NAME marlock-${PROJECT_VERSION}-win32)
-  endif()
-else()
-  # Two packages: marlock, what users run (the tool, the dialog and the
-  # library they load), and marlock-dev, what programs that call fConvert
-  # are built with.
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_ALL runtime dev)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME marlock)
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION devel)
-  set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${marlock_description}")
-  set(CPACK_DEBIAN_DEV_PACKAGE_NAME marlock-dev)
-  set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "marlock (= ${PROJECT_VERSION})")
-  set(CPACK_DEBIAN_DEV_DESCRIPTION "converter of Raisonance XA object files to OMF XA files - development files
+# Two packages: marlock, what users run (the tool, the dialog and the
+# library they load), and marlock-dev, what programs that call fConvert
+# are built with.
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL runtime dev)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME marlock)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${marlock_description}")
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME marlock-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "marlock (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_DEV_DESCRIPTION "converter of Raisonance XA object files to OMF XA files - development files
 What programs that convert files through fConvert of the library
 libMarlock are built with: the header Marlock.h, the link libMarlock.so,
 the CMake package Marlock (target Marlock::Marlock) and the pkg-config
 file marlock.")
-  # The dependencies come out of the binaries (dpkg-shlibdeps), and the
-  # package tells others which version of libMarlock they need. The
-  # libraries go to the system's library directory: dpkg runs ldconfig once
-  # after all packages of an installation, through its trigger.
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
-    ${PROJECT_SOURCE_DIR}/packaging/debian/triggers)
-endif()
+# The dependencies come out of the binaries (dpkg-shlibdeps). The package
+# tells others which version of the libraries they need, and which of their
+# symbols came when (packaging/debian/shlibs and symbols, kept by hand: a
+# change of the exported symbols is a change of the interface). The
+# libraries go to the system's library directory: dpkg runs ldconfig once
+# after all packages of an installation, through its trigger, and no
+# maintainer script of ours runs it.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+  ${PROJECT_SOURCE_DIR}/packaging/debian/triggers
+  ${PROJECT_SOURCE_DIR}/packaging/debian/shlibs
+  ${PROJECT_SOURCE_DIR}/packaging/debian/symbols)
 include(CPack)
