@@ -7,6 +7,11 @@
 # Marlock.dll and marlock.exe would share "marlock.debug" on a file system
 # that ignores case.
 set -e
+# objcopy and strip write the time into the file's header: the release's
+# (SOURCE_DATE_EPOCH), else none, so that the same source gives the same
+# bytes.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-0}
+export SOURCE_DATE_EPOCH
 objcopy=$1 strip=$2
 shift 2
 "$@"

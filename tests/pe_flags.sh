@@ -2,8 +2,9 @@
 # The shipped Windows files as the loader reads their headers (objdump -p):
 # each asks for a random load address (DYNAMIC_BASE) and for data that is
 # not executable (NX_COMPAT), a 64-bit one for high-entropy addresses too
-# (HIGH_ENTROPY_VA); none carries the time it was linked at (the time stamp
-# is zero), so that two builds of the same source are the same bytes.
+# (HIGH_ENTROPY_VA); none carries the time it was built at (the time stamp
+# is SOURCE_DATE_EPOCH, unset in the test builds: zero), so that two builds
+# of the same source are the same bytes.
 #   pe_flags.sh OBJDUMP FILE...
 set -u
 objdump=$1

@@ -13,6 +13,15 @@ so that both platforms keep one set of pages.
         Writes the table of topics (HelpTopics.h): each context number of the
         contents, with its page, and the title and text of that page for a
         control's pop-up.
+
+    helpbook.py zip-book SRC-DIR OUT FILE...
+        Writes the help book of the wxWidgets help viewer: a zip archive of
+        the project's FILEs in their order, each dated SOURCE_DATE_EPOCH (or
+        1980-01-01 without it), so that the same pages give the same bytes.
+
+    helpbook.py unstamp-chm FILE.HLP
+        Clears the time that chmcmd writes into the compiled help file's
+        header, which no reader of the file uses, for the same reason.
 """
 import html
 import html.parser
@@ -20,6 +29,8 @@ import os
 import re
 import shutil
 import sys
+import time
+import zipfile
 
 PROJECT = "tolvane.hhp"
 CONTENTS = "tolvane.hhc"
@@ -140,11 +151,36 @@ def topics(src, out):
                 "const std::size_t kHelpTopicCount = %d;\n" % ("\n".join(rows), len(rows)))
 
 
+def zip_book(src, out, files):
+    epoch = int(os.environ.get("SOURCE_DATE_EPOCH", "315532800"))
+    date = time.gmtime(max(epoch, 315532800))[:6]  # zip dates start in 1980
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as book:
+        for name in files:
+            entry = zipfile.ZipInfo(name, date)
+            entry.compress_type = zipfile.ZIP_DEFLATED
+            entry.external_attr = 0o644 << 16
+            with open(os.path.join(src, name), "rb") as f:
+                book.writestr(entry, f.read())
+
+
+# The compiled help file's header ("ITSF") holds a time stamp at offset 16.
+def unstamp_chm(path):
+    with open(path, "r+b") as f:
+        if f.read(4) != b"ITSF":
+            sys.exit("%s is no compiled help file" % path)
+        f.seek(16)
+        f.write(bytes(4))
+
+
 def main(argv):
     if len(argv) == 4 and argv[1] == "chm-project":
         chm_project(argv[2], argv[3])
     elif len(argv) == 4 and argv[1] == "topics":
         topics(argv[2], argv[3])
+    elif len(argv) >= 4 and argv[1] == "zip-book":
+        zip_book(argv[2], argv[3], argv[4:])
+    elif len(argv) == 3 and argv[1] == "unstamp-chm":
+        unstamp_chm(argv[2])
     else:
         sys.exit(__doc__)
 
