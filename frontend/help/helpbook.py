@@ -20,8 +20,9 @@ so that both platforms keep one set of pages.
         1980-01-01 without it), so that the same pages give the same bytes.
 
     helpbook.py unstamp-chm FILE.HLP
-        Clears the time that chmcmd writes into the compiled help file's
-        header, which no reader of the file uses, for the same reason.
+        Clears the times that chmcmd writes into the compiled help file (its
+        header and its #SYSTEM file), which no reader of the file needs, for
+        the same reason.
 """
 import html
 import html.parser
@@ -163,13 +164,58 @@ def zip_book(src, out, files):
                 book.writestr(entry, f.read())
 
 
-# The compiled help file's header ("ITSF") holds a time stamp at offset 16.
+# A compiled help file holds the time it was made twice: in its header
+# ("ITSF", at offset 16) and in its #SYSTEM file (entry 10), which lies in the
+# uncompressed section 0 and is found through the directory's listing chunks
+# ("PMGL"): each entry a name, its section, offset and length.
+def _encint(data, at):
+    value = 0
+    while True:
+        byte = data[at]
+        at += 1
+        value = value << 7 | byte & 0x7F
+        if byte < 0x80:
+            return value, at
+
+
+def _directory_entry(data, wanted):
+    directory = int.from_bytes(data[0x48:0x50], "little")
+    chunk_size = int.from_bytes(data[directory + 0x10:directory + 0x14], "little")
+    first = directory + int.from_bytes(data[directory + 8:directory + 12], "little")
+    for chunk in range(first, len(data) - chunk_size + 1, chunk_size):
+        if data[chunk:chunk + 4] != b"PMGL":
+            continue
+        end = chunk + chunk_size - int.from_bytes(data[chunk + 4:chunk + 8], "little")
+        at = chunk + 0x14
+        while at < end:
+            length, at = _encint(data, at)
+            name = bytes(data[at:at + length])
+            at += length
+            section, at = _encint(data, at)
+            offset, at = _encint(data, at)
+            size, at = _encint(data, at)
+            if name == wanted and section == 0:
+                return offset, size
+    sys.exit("no %s in the compiled help file" % wanted.decode())
+
+
 def unstamp_chm(path):
-    with open(path, "r+b") as f:
-        if f.read(4) != b"ITSF":
-            sys.exit("%s is no compiled help file" % path)
-        f.seek(16)
-        f.write(bytes(4))
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    if data[:4] != b"ITSF":
+        sys.exit("%s is no compiled help file" % path)
+    data[16:20] = bytes(4)
+    offset, size = _directory_entry(data, b"/#SYSTEM")
+    at = int.from_bytes(data[0x58:0x60], "little") + offset
+    end, at = at + size, at + 4  # after the version
+    while at + 4 <= end:
+        code = int.from_bytes(data[at:at + 2], "little")
+        length = int.from_bytes(data[at + 2:at + 4], "little")
+        if code == 10:
+            data[at + 4:at + 4 + length] = bytes(length)
+        at += 4 + length
+    with open(path, "wb") as f:
+        f.write(data)
 
 
 def main(argv):
