@@ -6,15 +6,20 @@
 #     the uninstall entry (version, publisher, icon) and the PATH entry;
 #   - marlock.exe converts the example from a new cmd through the PATH, and
 #     the installed Tolvane.exe opens its help (under xvfb-run);
-#   - a newer build installed over it leaves one uninstall entry, the newer;
-#   - msiexec /x removes every file, key and shortcut it made.
-#   msi_wine.sh MARLOCK.msi FILES-DIR EXAMPLE.aof
+#   - a newer build installed over it leaves one uninstall entry, the newer,
+#     and the older one is then refused;
+#   - msiexec /x removes every file, key and shortcut it made;
+#   - the PATH feature is a part of the programs' feature;
+#   - the 32-bit installer replaces the 64-bit one rather than sharing its
+#     shortcut and file type, and its removal leaves nothing either.
+#   msi_wine.sh MARLOCK-x64.msi MARLOCK-x86.msi FILES-DIR EXAMPLE.aof
 # FILES-DIR holds the files of the same build (the zip's), from which the
 # newer build is made with packaging/windows/make-msi.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 msi=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-files=$2 example=$3
+x86=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+files=$3 example=$4
 wine=/usr/lib/wine/wine64
 export WINEPREFIX=$(mktemp -d /tmp/marlock-msi.XXXXXX) WINEDEBUG=-all
 work=$(mktemp -d /tmp/marlock-msi-files.XXXXXX)
@@ -36,13 +41,15 @@ environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
 # reg KEY [VALUE-OPTION...]: the key's values as reg prints them, or nothing
 # (wine's reg prints its errors on the standard output).
 reg() { "$wine" reg query "$@" 2>/dev/null | tr -d '\r' | grep -v '^reg: '; }
-# The uninstall entries of Marlock, one "DisplayName|DisplayVersion" a line.
+# The uninstall entries of Marlock, one "DisplayName|DisplayVersion" a line,
+# from the 64-bit and the 32-bit view of the registry.
 entries() {
-  local key
-  for key in $(reg "$uninstall" | grep -i '^HKEY.*{' | sed 's/.*\\//'); do
-    local name
-    name=$(reg "$uninstall\\$key" /v DisplayName | sed -n 's/.*REG_SZ *//p')
-    case $name in Marlock*) echo "$name|$(reg "$uninstall\\$key" /v DisplayVersion | sed -n 's/.*REG_SZ *//p')" ;; esac
+  local list key name
+  for list in "$uninstall" 'HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall'; do
+    for key in $(reg "$list" | grep -i '^HKEY.*{' | sed 's/.*\\//'); do
+      name=$(reg "$list\\$key" /v DisplayName | sed -n 's/.*REG_SZ *//p')
+      case $name in Marlock*) echo "$name|$(reg "$list\\$key" /v DisplayVersion | sed -n 's/.*REG_SZ *//p')" ;; esac
+    done
   done
 }
 
@@ -90,6 +97,9 @@ SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-0} \
 /usr/lib/wine/wineserver -w
 [ "$(entries)" = "Marlock 2.3.2.0 (64-bit)|2.3.2.0" ] || fail "after the upgrade, uninstall entries: $(entries)"
 [ -f "$installed/marlock.exe" ] || fail "the upgrade left no marlock.exe"
+! "$wine" msiexec /i "$msi" /qn || fail "the older build was installed over the newer"
+/usr/lib/wine/wineserver -w
+[ "$(entries)" = "Marlock 2.3.2.0 (64-bit)|2.3.2.0" ] || fail "after the older build, uninstall entries: $(entries)"
 
 step "removing"
 "$wine" msiexec /x "$work/newer.msi" /qn || fail "msiexec /x ended with status $?"
@@ -101,4 +111,22 @@ for key in 'HKCR\.aof' 'HKCR\Marlock.AomfFile' 'HKLM\Software\Marlock developers
 done
 [ -z "$(entries)" ] || fail "uninstall entries left: $(entries)"
 ! reg "$environment" /v PATH | grep -qi 'Marlock' || fail "Marlock was left on the PATH"
+
+step "the PATH feature is a part of the programs' feature"
+# Windows installs a feature's parent with it; wine does not, so the table
+# is read instead.
+msiinfo export "$msi" Feature | grep -q "^Path	Main	" || fail "the feature Path is not a part of Main"
+
+step "the 32-bit installer replaces the 64-bit one"
+"$wine" msiexec /i "$msi" /qn || fail "msiexec /i ended with status $?"
+/usr/lib/wine/wineserver -w
+"$wine" msiexec /i "$x86" /qn || fail "msiexec /i of the 32-bit installer ended with status $?"
+/usr/lib/wine/wineserver -w
+[ "$(entries)" = "Marlock 2.3.1.3 (32-bit)|2.3.1.3" ] || fail "uninstall entries: $(entries)"
+[ ! -e "$installed" ] || fail "the 64-bit files were left: $(ls "$installed")"
+"$wine" msiexec /x "$x86" /qn || fail "msiexec /x of the 32-bit installer ended with status $?"
+/usr/lib/wine/wineserver -w
+[ -z "$(entries)" ] || fail "uninstall entries left: $(entries)"
+[ -z "$(shortcut)" ] || fail "the shortcut was left: $(shortcut)"
+[ -z "$(reg 'HKCR\.aof')" ] || fail "HKCR\\.aof was left"
 echo "msi_wine: installed, upgraded and removed as expected"
