@@ -23,4 +23,14 @@ struct ScreenRect {
 ScreenRect placeBeside(const ScreenRect& dialog, int width, int height, const ScreenRect& screen,
                        int gap, int minWidth, int minHeight);
 
+// The help window beside the dialogs, in pixels at 96 dpi: the size it opens
+// at, the least it is shrunk to, and its distance from the dialogs.
+namespace helpWindow {
+constexpr int width = 760;
+constexpr int height = 520;
+constexpr int leastWidth = 400;
+constexpr int leastHeight = 240;
+constexpr int gap = 8;
+} // namespace helpWindow
+
 #endif

@@ -501,9 +501,10 @@ void placeBesideDialogs(HWND help, const std::vector<Handle>& dialogs) {
     if (screen)
         ReleaseDC(nullptr, screen);
     const auto scaled = [dpi](int pixels) { return MulDiv(pixels, dpi, 96); };
-    const ScreenRect placed = placeBeside(screenRect(around), scaled(760), scaled(520),
-                                          screenRect(monitor.rcWork), scaled(8), scaled(400),
-                                          scaled(240));
+    const ScreenRect placed = placeBeside(
+        screenRect(around), scaled(helpWindow::width), scaled(helpWindow::height),
+        screenRect(monitor.rcWork), scaled(helpWindow::gap), scaled(helpWindow::leastWidth),
+        scaled(helpWindow::leastHeight));
     SetWindowPos(help, nullptr, placed.left, placed.top, placed.width(), placed.height(),
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -364,7 +364,8 @@ protected:
         dialog->SetTitle(title_);
         makeWindowOfItsOwn(dialog);
         dialog->SetIcons(icons_);
-        dialog->SetSize(besideDialogs(dialog, dialog->FromDIP(wxSize(760, 520))));
+        dialog->SetSize(
+            besideDialogs(dialog, dialog->FromDIP(wxSize(helpWindow::width, helpWindow::height))));
         // The contents as wide as their titles, or less than half the window
         // where it was made narrower to fit beside the dialog.
         dialog->GetHelpWindow()->GetSplitterWindow()->SetSashPosition(
@@ -430,11 +431,11 @@ private:
             return {window->GetPosition(), size};
         const int display = wxDisplay::GetFromPoint(dialogs_.GetTopLeft());
         const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : display).GetClientArea();
-        const wxSize least = window->FromDIP(wxSize(400, 240));
+        const wxSize least = window->FromDIP(wxSize(helpWindow::leastWidth, helpWindow::leastHeight));
         const ScreenRect placed = placeBeside(
             {dialogs_.GetLeft(), dialogs_.GetTop(), dialogs_.GetRight() + 1, dialogs_.GetBottom() + 1},
             size.x, size.y, {area.GetLeft(), area.GetTop(), area.GetRight() + 1, area.GetBottom() + 1},
-            window->FromDIP(8), least.x, least.y);
+            window->FromDIP(helpWindow::gap), least.x, least.y);
         return {placed.left, placed.top, placed.width(), placed.height()};
     }
 
