@@ -44,40 +44,6 @@ std::string describe(const std::string& text, const std::string& value) {
     return value.empty() ? text : text + ": " + value;
 }
 
-std::string typeAndOffset(const marlock::ConversionReport& r) {
-    char type[8];
-    std::snprintf(type, sizeof type, "0x%02X", r.recordType);
-    return std::string("the record of type ") + type + " at offset " + std::to_string(r.recordOffset);
-}
-
-// Why a conversion failed, in words a user understands; `destination` as
-// the user would name it.
-std::string failureMessage(const marlock::ConversionReport& r, const std::string& destination) {
-    if (r.error) {
-        std::string text = marlock::internalErrorMessage(*r.error);
-        if (*r.error != marlock::InternalError::FileReading)
-            return text + " (in " + typeAndOffset(r) + ")";
-        if (r.reason.empty())
-            return text + " (the file ends inside " + typeAndOffset(r) + ")";
-        return text + " (cannot read the file in " + typeAndOffset(r) + ": " + r.reason + ")";
-    }
-    switch (r.result) {
-    case CONVERT_CANNOT_OPEN_SOURCE:
-        return describe("cannot open source", r.reason);
-    case CONVERT_CANNOT_OPEN_DESTINATION:
-        return describe("cannot write " + destination, r.reason);
-    case CONVERT_NOT_AOMF:
-        return "not an AOMF file (" + r.reason + ")";
-    case CONVERT_UNHANDLED_RECORD: {
-        char type[8];
-        std::snprintf(type, sizeof type, "0x%02X", r.recordType);
-        return std::string("unhandled record type ") + type + " at offset " +
-               std::to_string(r.recordOffset);
-    }
-    }
-    return "conversion failed";
-}
-
 bool succeeded(const marlock::ConversionReport& r) { return !r.error && r.result == CONVERT_OK; }
 
 std::FILE* binary(std::FILE* stream) {
@@ -123,7 +89,7 @@ std::vector<Job> plan(const ConvertOptions& o, bool& chained, std::string& why,
                 why = "standard input has no name to name its output after: give -o";
                 return {};
             }
-            job.destination = defaultDestination(input);
+            job.destination = marlock::defaultDestination(input);
             if (!o.directory.empty())
                 job.destination = files::join(o.directory, files::fileNameOf(job.destination));
         }
@@ -132,7 +98,7 @@ std::vector<Job> plan(const ConvertOptions& o, bool& chained, std::string& why,
         else if (job.destination != kStandardStream)
             job.recorded = job.destination;
         else if (input != kStandardStream)
-            job.recorded = defaultDestination(input); // the name the output would have had
+            job.recorded = marlock::defaultDestination(input); // the name the output would have had
         else {
             why = "from standard input to standard output: give the path to record with "
                   "--recorded-path";
@@ -183,7 +149,7 @@ bool finish(const Job& job, const marlock::ConversionReport& r, const Reporter& 
         closedPipe(r.writeError))
         return false;
     if (!succeeded(r)) {
-        report.error(job.inputName(), failureMessage(r, job.destinationName()));
+        report.error(job.inputName(), marlock::failureText(r, job.destinationName()));
         return false;
     }
     report.info(printable(job.inputName()) + " -> " + printable(job.destination));
@@ -285,13 +251,6 @@ bool carryOut(const Job& job, bool keepPartial, const Reporter& report) {
 
 } // namespace
 
-std::string defaultDestination(const std::string& source) {
-    const std::size_t nameStart = source.find_last_of("/\\") + 1; // npos + 1 == 0
-    const std::size_t dot = source.rfind('.');
-    if (dot == std::string::npos || dot < nameStart)
-        return source + ".abs";
-    return source.substr(0, dot) + ".abs";
-}
 
 namespace {
 

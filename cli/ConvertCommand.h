@@ -25,10 +25,6 @@ struct ConvertOptions {
 // -j: from 1 to as many as a batch converts at once.
 constexpr unsigned kMostJobs = 64;
 
-// The name the dialog program would choose: the source's path with its
-// extension (from the last '.' of the file name) replaced by ".abs".
-std::string defaultDestination(const std::string& source);
-
 // Returns the exit status: 0 when every input converted, 1 otherwise, 2
 // when the options cannot be carried out (nothing is converted then).
 int runConvert(const ConvertOptions& options, const Reporter& report);

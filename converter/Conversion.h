@@ -52,6 +52,15 @@ ConversionReport convert(const ConversionFiles& files);
 ConversionReport convertFile(const std::string& source, const std::string& destination,
                              const std::string& outputPath = std::string());
 
+// The name of the output that a source gets unless another is given: the
+// source's path with its extension (from the last '.' of the file name)
+// replaced by ".abs", as the dialog program chooses it.
+std::string defaultDestination(const std::string& source);
+
+// Why a conversion failed, in words a user understands; `destination` as
+// the user would name it.
+std::string failureText(const ConversionReport& report, const std::string& destination);
+
 } // namespace marlock
 
 #endif
