@@ -47,8 +47,10 @@ void CodeImage::add(std::uint32_t file, std::uint64_t offset, const CodeFields& 
     std::size_t count = fields.code.size();
     if (count == 0)
         return;
-    if (fields.address + count > kAddressSpace) {
-        pastTheTop_.push_back({file, offset, fields.address + count - kAddressSpace});
+    // In 64 bits: where size_t has 32, the sum would wrap past the top.
+    const std::uint64_t end = std::uint64_t{fields.address} + count;
+    if (end > kAddressSpace) {
+        pastTheTop_.push_back({file, offset, end - kAddressSpace});
         count = static_cast<std::size_t>(kAddressSpace - fields.address);
     }
     const std::uint8_t* bytes = lasting ? fields.code.data() : keep(fields.code.data(), count);
