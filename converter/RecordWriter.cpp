@@ -57,6 +57,14 @@ int writeAll(std::FILE* file, const std::uint8_t* data, std::size_t size) {
 }
 } // namespace
 
+// WebAssembly without threads (the browser page) cannot start one: there
+// every block is written as it fills.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kWriterThread = false;
+#else
+constexpr bool kWriterThread = true;
+#endif
+
 // Writes the blocks it is handed on a thread of its own, one at a time: the
 // conversion hands a full block over and goes on filling the other one.
 class COutputStream::Writer {
@@ -167,6 +175,13 @@ void COutputStream::nextBlock() {
             block_ = blocks_[0].get();
             blockSize_ = kBlockSize;
         }
+        return;
+    }
+    if (file_ && !kWriterThread) {
+        const int why = writeAll(file_, block_, used_);
+        if (why != 0 && error_ == 0)
+            error_ = why;
+        used_ = 0;
         return;
     }
     if (file_) {

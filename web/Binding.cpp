@@ -156,7 +156,7 @@ EMSCRIPTEN_KEEPALIVE const char* marlock_convert(const char* source, const char*
                          {"internal", nullptr},
                          {"message", "The path to record is longer than " +
                                          std::to_string(marlock::kLongestRecordedPath) +
-                                         " characters."},
+                                         " bytes (in UTF-8)."},
                          {"detail", ""}});
     const CFileHandle in = pageStream(false), out = pageStream(true);
     marlock::ConversionFiles files;
@@ -340,8 +340,20 @@ EMSCRIPTEN_KEEPALIVE const char* marlock_diff(int idA, int idB, const char* name
                           : rules.nameB + " is empty, " + rules.nameA + " is not";
         collect.difference(d);
     } else if (!a->bytes.empty()) {
-        if (!a->known || !b->known || a->format != b->format)
-            return give(Json{{"error", "diff compares files of one format, AOMF or OMF XA"}});
+        // As `marlock diff` says it.
+        for (const auto& [file, name] : {std::pair{a, rules.nameA}, std::pair{b, rules.nameB}})
+            if (!file->known) {
+                char text[96];
+                std::snprintf(text, sizeof text,
+                              ": neither an AOMF nor an OMF XA file (first byte 0x%02X)",
+                              file->bytes[0]);
+                return give(Json{{"error", name + text}});
+            }
+        if (a->format != b->format)
+            return give(Json{{"error", rules.nameB + ": an " + format::formatName(b->format) +
+                                           " file, while " + rules.nameA + " is an " +
+                                           format::formatName(a->format) +
+                                           " file: diff compares files of one format"}});
         format::MemorySource sourceA(a->bytes.data(), a->bytes.size());
         format::MemorySource sourceB(b->bytes.data(), b->bytes.size());
         RecordScanner scannerA(sourceA), scannerB(sourceB);

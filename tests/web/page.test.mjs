@@ -239,6 +239,38 @@ for (const [how, url] of [['file://', 'file://' + path.resolve(opt.page, 'index.
       'The files are the same, record by record.');
   });
 
+  await check(`${how}: an empty file differs from one that is not, as marlock diff says`, async () => {
+    await (await p.page.$('#inspect-files')).uploadFile(path.join(inputs, 'empty.aof'), path.join(inputs, 'blink.aof'));
+    await p.page.waitForFunction(() => /empty/.test(document.querySelector('#differences tbody')?.textContent));
+    const shown = await p.page.$$eval('#differences tbody tr', (rows) => rows.map((r) => r.lastChild.textContent));
+    assert.deepEqual(shown, ['empty.aof is empty, blink.aof is not']);
+    assert.equal(await p.page.$eval('#diff-summary', (e) => e.textContent), '1 difference');
+  });
+
+  if (how === 'server') {
+    await check(`${how}: a table of over a million records scrolls to its last one`, async () => {
+      await (await p.page.$('#inspect-files')).uploadFile(path.join(inputs, 'many.aof'));
+      await p.page.waitForFunction(() => /many\.aof: AOMF/.test(document.querySelector('#inspect-summary').textContent),
+        { timeout: 60000 });
+      await p.page.click('#tab-records');
+      const count = Number((await p.page.$eval('#inspect-summary', (e) => e.textContent))
+        .match(/([\d,]+) records/)[1].replaceAll(',', ''));
+      assert.ok(count > 1000000, String(count));
+      const rows = await p.page.$eval('#records', async (table) => {
+        table.scrollTop = table.scrollHeight;
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        const box = table.getBoundingClientRect();
+        return [...table.querySelectorAll('.tbody .tr')].filter((r) => {
+          const b = r.getBoundingClientRect();
+          return b.top >= box.top && b.bottom <= box.bottom + 1;
+        }).map((r) => [...r.children].map((c) => c.textContent));
+      });
+      assert.equal(rows.at(-1)[0], String(count), 'the last row in sight is the last record');
+      const size = fs.statSync(path.join(inputs, 'many.aof')).size;
+      assert.equal(Number(rows.at(-1)[1]) + Number(rows.at(-1)[3]), size, 'it ends the file');
+    });
+  }
+
   await check(`${how}: no request once the page has loaded, and no script error`, async () => {
     const later = p.requests.slice(p.loaded).filter((u) => !u.startsWith('blob:') && !u.startsWith('data:'));
     assert.deepEqual(later, []);

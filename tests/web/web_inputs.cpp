@@ -1,8 +1,9 @@
 // web_inputs DIR: writes the inputs of the page's tests: a file of each
-// profile of the benchmarks' generator (512 KiB) and a large one (64 MiB,
-// mixed) to cancel; a file whose last code record is cut short (internal
+// profile of the benchmarks' generator (512 KiB; 8 MiB
+// mixed, past the output's first blocks) and a large one (64 MiB,
+// mixed) to cancel, and one of over a million records (80 MiB, types); a file whose last code record is cut short (internal
 // error 2), one whose symbol record names a space that has no translation
-// (internal error 6), and one that is not AOMF at all.
+// (internal error 6), one that is not AOMF at all, and an empty one.
 #include <cstdio>
 #include <string>
 
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
         write(dir + "/bad-space.aof",
               cat({fileStart(), moduleStart("MAIN"),
                    symbols(0x00, namedSymbol(0x00FE, 0x100, 0x0000, "x")), moduleEnd()})) &&
-        write(dir + "/not-aomf.aof", {'h', 'e', 'l', 'l', 'o', '\n'});
+        write(dir + "/not-aomf.aof", {'h', 'e', 'l', 'l', 'o', '\n'}) &&
+        write(dir + "/empty.aof", {});
     if (!ok) {
         std::perror(dir.c_str());
         return 1;
@@ -50,8 +52,10 @@ int main(int argc, char** argv) {
     } generated[] = {{"code", bench::Profile::Code, 512 << 10},
                      {"symbols", bench::Profile::Symbols, 512 << 10},
                      {"types", bench::Profile::Types, 512 << 10},
-                     {"mixed", bench::Profile::Mixed, 512 << 10},
-                     {"large", bench::Profile::Mixed, 64 << 20}};
+                     {"mixed", bench::Profile::Mixed, 8 << 20}, // past the output's first blocks
+                     {"large", bench::Profile::Mixed, 64 << 20},
+                     // Over a million records, for the records table.
+                     {"many", bench::Profile::Types, 80 << 20}};
     for (const auto& g : generated) {
         const std::string path = dir + "/" + g.name + ".aof";
         std::FILE* file = std::fopen(path.c_str(), "wb");

@@ -106,11 +106,19 @@ function converterWorker() {
       written += count;
       return count;
     };
-    const outcome = withStrings(core, [source, recorded],
-      (s, r) => json(core, core._marlock_convert(s, r)));
+    let outcome;
+    try {
+      outcome = withStrings(core, [source, recorded],
+        (s, r) => json(core, core._marlock_convert(s, r)));
+    } catch (e) {
+      // Not an outcome of the conversion: the module itself failed, and
+      // this worker is not used again.
+      outcome = { ok: false, broken: true, message: 'The converter stopped unexpectedly: ' + e, detail: '' };
+    }
     const blob = outcome.ok ? new Blob(parts, { type: 'application/x-omf-xa' }) : null;
     parts.length = 0;
-    self.postMessage({ kind: 'done', outcome, blob, written });
+    // The module's memory, for bench/web: it must not grow with the input.
+    self.postMessage({ kind: 'done', outcome, blob, written, memory: core.HEAPU8.length });
   };
 }
 
@@ -205,14 +213,23 @@ function next() {
   job.row.className = 'conversion running';
   if (!worker) {
     worker = newWorker();
-    worker.onerror = (e) => finish(job, { ok: false, message: 'The converter stopped: ' + e.message, detail: '' });
+    worker.onerror = (e) => {
+      e.preventDefault();
+      stopWorker();
+      if (running)
+        finish(running, { ok: false, message: 'The converter stopped unexpectedly: ' + (e.message || 'no reason given'), detail: '' });
+    };
   }
   worker.onmessage = (event) => {
     const m = event.data;
     if (m.kind === 'progress')
       job.progress.value = m.done;
-    else
+    else {
+      job.row.dataset.memory = m.memory;
+      if (m.outcome.broken)
+        stopWorker();
       finish(job, m.outcome, m.blob);
+    }
   };
   worker.postMessage({ module: wasmModule, file: job.file, source: job.file.name, recorded: job.recorded });
 }
@@ -235,13 +252,18 @@ function finish(job, outcome, blob) {
   next();
 }
 
+function stopWorker() {
+  if (worker)
+    worker.terminate();
+  worker = null;
+}
+
 function cancel(job) {
   const i = queue.indexOf(job);
   if (i >= 0)
     queue.splice(i, 1);
   if (running === job) {
-    worker.terminate();
-    worker = null;
+    stopWorker();
     running = null;
   }
   job.cancel.remove();
@@ -272,6 +294,8 @@ async function inspectFiles(files) {
   const chosen = Array.from(files).slice(0, 2);
   if (files.length > 2)
     setStatus('Only the first two files are shown and compared.');
+  setStatus('Reading ' + chosen.map((f) => f.name).join(' and ') + '…');
+  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
   for (const file of chosen) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     const id = core._marlock_file_new(bytes.length);
@@ -284,6 +308,7 @@ async function inspectFiles(files) {
   $('file-choice').hidden = inspected.length < 2;
   $('tab-diff').hidden = inspected.length < 2;
   $('views').hidden = false;
+  setStatus('Ready. Nothing you drop here leaves this machine.');
   show(0);
   if (inspected.length === 2)
     showDiff();
@@ -301,7 +326,12 @@ function show(index) {
   showMap();
 }
 
-// A table of many rows that makes only the rows in sight.
+// A table of many rows that makes only the rows in sight. Browsers cap the
+// height of an element (Firefox near 17.9 million pixels, a table of some
+// 750,000 rows), so a longer table scrolls through a box of at most
+// kTallest pixels, each pixel of it more than one of the rows'.
+const kTallest = 8000000;
+
 class RowTable {
   constructor(container, columns) {
     this.container = container;
@@ -330,23 +360,29 @@ class RowTable {
     this.count = count;
     this.row = row;
     this.container.setAttribute('aria-rowcount', count + 1);
-    this.spacer.style.height = count * this.rowHeight + 'px';
+    this.spacer.style.height = Math.min(count * this.rowHeight, kTallest) + 'px';
     this.container.scrollTop = 0;
     this.drawn = null;
     this.draw();
   }
 
   draw() {
-    const top = Math.max(0, this.container.scrollTop - this.head.offsetHeight);
-    const first = Math.floor(top / this.rowHeight);
-    const last = Math.min(this.count, first + Math.ceil(this.container.clientHeight / this.rowHeight) + 2);
-    if (this.drawn && this.drawn[0] === first && this.drawn[1] === last)
+    const view = Math.max(0, this.container.clientHeight - this.head.offsetHeight);
+    const scrolled = Math.max(0, this.container.scrollTop);
+    // Where the view's top is in the rows, however tall their box.
+    const total = this.count * this.rowHeight;
+    const box = Math.min(total, kTallest);
+    const top = box > view ? scrolled * (total - view) / (box - view) : 0;
+    const first = Math.min(Math.floor(top / this.rowHeight), Math.max(0, this.count - 1));
+    const last = Math.min(this.count, first + Math.ceil(view / this.rowHeight) + 2);
+    const shift = scrolled - (top - first * this.rowHeight);
+    if (this.drawn && this.drawn[0] === first && this.drawn[1] === last && this.drawn[2] === shift)
       return;
-    this.drawn = [first, last];
+    this.drawn = [first, last, shift];
     const rows = [];
     for (let i = first; i < last; i++) {
       const tr = element('div', { class: 'tr', role: 'row', 'aria-rowindex': i + 2 });
-      tr.style.top = i * this.rowHeight + 'px';
+      tr.style.top = shift + (i - first) * this.rowHeight + 'px';
       this.row(i).forEach((text, k) => {
         const cell = element('div', { class: 'td ' + this.columns[k].key, role: 'cell' });
         cell.textContent = text;
@@ -363,10 +399,19 @@ const hex = (n, digits) => '0x' + n.toString(16).toUpperCase().padStart(digits, 
 
 let recordTable = null;
 
+function valueText(v) {
+  return typeof v === 'number' ? String(v) : typeof v === 'string' ? JSON.stringify(v)
+    : Array.isArray(v) ? entriesText(v) : Object.entries(v).map(([k, x]) => k + '=' + valueText(x)).join(' ');
+}
+
+// Records made of entries: how many, and the first few.
+function entriesText(list) {
+  const shown = list.slice(0, 4).map(valueText).join('; ');
+  return '[' + list.length + ': ' + shown + (list.length > 4 ? '; …' : '') + ']';
+}
+
 function fieldsText(fields) {
-  return Object.entries(fields).map(([k, v]) =>
-    k + '=' + (Array.isArray(v) ? '[' + v.length + ']' : typeof v === 'number' ? v : JSON.stringify(v))
-  ).join(' ');
+  return Object.entries(fields).map(([k, v]) => k + '=' + valueText(v)).join(' ');
 }
 
 function showRecords() {
@@ -404,7 +449,8 @@ function symbolName(s) {
 function showSymbols() {
   const columns = [
     { key: 'name', head: 'Name' }, { key: 'address', head: 'Address' },
-    { key: 'space', head: 'Space' }, { key: 'module', head: 'Module' }, { key: 'scopes', head: 'Scope' }];
+    { key: 'space', head: 'Space' }, { key: 'type', head: 'Type' }, { key: 'module', head: 'Module' },
+    { key: 'scopes', head: 'Scope' }];
   if (!symbolTable) {
     symbolTable = new RowTable($('symbols'), columns.map((c) => ({
       key: c.key,
@@ -424,18 +470,29 @@ function showSymbols() {
     ...spaces.map((s) => element('option', { value: s }, hex(s, 2))));
   $('symbol-module').replaceChildren(element('option', { value: '' }, 'all'),
     ...modules.map((m) => element('option', { value: m }, m === '-' ? '(outside any module)' : m)));
-  symbolOrder = { key: null, up: true };
+  // As `marlock symbols` lists them: by address.
+  symbolOrder = { key: 'address', up: true };
+  markSort();
   filterSymbols();
 }
 
 function sortSymbols(key) {
   symbolOrder = { key, up: symbolOrder.key === key ? !symbolOrder.up : true };
+  markSort();
+  filterSymbols();
+}
+
+function markSort() {
   for (const th of $('symbols').querySelectorAll('.th')) {
     const sorted = th.classList.contains(symbolOrder.key);
     th.setAttribute('aria-sort', sorted ? (symbolOrder.up ? 'ascending' : 'descending') : 'none');
   }
-  filterSymbols();
 }
+
+// The symbol's type code (AOMF) or type index (OMF XA), and its place as
+// `marlock symbols` shows it: module, then scopes.
+const symbolType = (s) => s.type !== undefined ? s.type : s.type_index;
+const symbolScope = (s) => (s.module === null ? ['-'] : [s.module]).concat(s.scopes).join('/');
 
 function filterSymbols() {
   const name = $('symbol-name').value.toLowerCase();
@@ -447,7 +504,8 @@ function filterSymbols() {
     (module === '' || (s.module === null ? '-' : s.module) === module));
   const key = symbolOrder.key;
   if (key) {
-    const value = (s) => key === 'module' ? (s.module || '') : key === 'scopes' ? s.scopes.join('/') : s[key];
+    const value = (s) => key === 'module' ? (s.module || '') : key === 'scopes' ? symbolScope(s)
+      : key === 'type' ? symbolType(s) : s[key];
     const sign = symbolOrder.up ? 1 : -1;
     shown = shown.map((s, i) => [s, i]).sort(([a, i], [b, j]) => {
       const x = value(a), y = value(b);
@@ -458,8 +516,8 @@ function filterSymbols() {
     symbols.length.toLocaleString('en') + ' symbols';
   symbolTable.fill(shown.length, (i) => {
     const s = shown[i];
-    return [s.name, hex(s.address, 8), hex(s.space, 2), s.module === null ? '-' : s.module,
-      s.scopes.join('/')];
+    return [s.name, hex(s.address, 8), hex(s.space, 2), hex(symbolType(s), 4),
+      s.module === null ? '-' : s.module, symbolScope(s)];
   });
 }
 
@@ -497,11 +555,11 @@ function showDiff() {
   body.replaceChildren(...(result.differences || []).map((d) => element('tr', {},
     element('td', {}, d.offset_a === null || d.offset_a === undefined ? '-' : String(d.offset_a)),
     element('td', {}, d.offset_b === null || d.offset_b === undefined ? '-' : String(d.offset_b)),
-    element('td', {}, d.name === undefined ? '' : hex(d.type, 2) + ' ' + d.name),
+    element('td', {}, d.type === undefined || d.type === null ? '' : hex(d.type, 2) + ' ' + d.name),
     element('td', {}, d.text))));
   $('diff-summary').textContent = result.error ? result.error
     : result.count === 0 ? 'The files are the same, record by record.'
-    : result.count.toLocaleString('en') + ' differences' +
+    : result.count.toLocaleString('en') + (result.count === 1 ? ' difference' : ' differences') +
       (result.count > result.differences.length ? ', the first ' + result.differences.length + ' shown' : '');
 }
 
