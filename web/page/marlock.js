@@ -67,6 +67,8 @@ function json(core, at) {
 // may not start a worker from a file.
 
 function converterWorker() {
+  const kPiece = 16 << 20;
+  const kProgressStep = 1 << 20;
   let core = null;
   self.onmessage = async (event) => {
     const { module, file, source, recorded } = event.data;
@@ -78,28 +80,38 @@ function converterWorker() {
         },
       });
     }
+    // The source is read from the file in large pieces (each read of a
+    // file costs far more than its bytes), and handed to the converter in
+    // the blocks it asks for.
     const reader = new FileReaderSync();
     const parts = [];
-    let position = 0;
+    let piece = new Uint8Array(0);
+    let used = 0; // of the piece
+    let position = 0; // of the file, after the piece
     let reported = 0;
     let written = 0;
     core.readSource = (to, count) => {
-      if (position >= file.size)
-        return 0;
-      const end = Math.min(file.size, position + count);
-      let bytes;
-      try {
-        bytes = new Uint8Array(reader.readAsArrayBuffer(file.slice(position, end)));
-      } catch (e) {
-        return -1; // the file changed or went away
+      if (used >= piece.length) {
+        if (position >= file.size)
+          return 0;
+        const end = Math.min(file.size, position + kPiece);
+        try {
+          piece = new Uint8Array(reader.readAsArrayBuffer(file.slice(position, end)));
+        } catch (e) {
+          return -1; // the file changed or went away
+        }
+        used = 0;
+        position += piece.length;
       }
-      core.HEAPU8.set(bytes, to);
-      position += bytes.length;
-      if (position - reported >= (1 << 20)) {
-        reported = position;
-        self.postMessage({ kind: 'progress', done: position, size: file.size });
+      const n = Math.min(count, piece.length - used);
+      core.HEAPU8.set(piece.subarray(used, used + n), to);
+      used += n;
+      const done = position - piece.length + used;
+      if (done - reported >= kProgressStep) {
+        reported = done;
+        self.postMessage({ kind: 'progress', done, size: file.size });
       }
-      return bytes.length;
+      return n;
     };
     core.writeOutput = (from, count) => {
       parts.push(core.HEAPU8.slice(from, from + count));
