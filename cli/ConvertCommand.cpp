@@ -111,7 +111,7 @@ std::vector<Job> plan(const ConvertOptions& o, bool& chained, std::string& why,
             why = "the path to record for " + printable(job.inputName()) + ", " +
                   printable(job.recorded) + ", is longer than " +
                   std::to_string(marlock::kLongestRecordedPath) +
-                  " characters; --recorded-path or --path-prefix-map OLD=NEW records a "
+                  " bytes; --recorded-path or --path-prefix-map OLD=NEW records a "
                   "shorter one";
             return {};
         }

@@ -463,7 +463,7 @@ TEST_F(MarlockTool, APathTooLongToRecordStopsTheBatchBeforeItBegins) {
     Outcome r = run("convert -d " + folder + " a.aof t.aof");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "marlock: the path to record for a.aof, " + folder + DIR_SEPARATOR +
-                         "a.abs, is longer than 255 characters; --recorded-path or "
+                         "a.abs, is longer than 255 bytes; --recorded-path or "
                          "--path-prefix-map OLD=NEW records a shorter one\n"
                          "Try 'marlock convert --help' for more information.\n");
     EXPECT_EQ(listing("d"), Names{});
@@ -631,7 +631,7 @@ TEST_F(MarlockTool, LongPathsWorkAsOnEverySystem) {
     r = run("convert t.aof -o " + deep + DIR_SEPARATOR "u.abs");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "marlock: the path to record for t.aof, " + deep + DIR_SEPARATOR +
-                         "u.abs, is longer than 255 characters; --recorded-path or "
+                         "u.abs, is longer than 255 bytes; --recorded-path or "
                          "--path-prefix-map OLD=NEW records a shorter one\n"
                          "Try 'marlock convert --help' for more information.\n");
     // A name longer than any file system holds is too long, in Linux's words

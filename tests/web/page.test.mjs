@@ -271,6 +271,17 @@ for (const [how, url] of [['file://', 'file://' + path.resolve(opt.page, 'index.
     });
   }
 
+  await check(`${how}: in a window 360 pixels wide nothing but the tables and the map scrolls sideways`, async () => {
+    await p.page.setViewport({ width: 360, height: 800 });
+    await (await p.page.$('#inspect-files')).uploadFile(path.join(inputs, 'blink.aof'), path.join(inputs, 'a.abs'));
+    await p.page.waitForSelector('#tab-diff:not([hidden])');
+    for (const tab of ['#tab-records', '#tab-symbols', '#tab-map', '#tab-diff']) {
+      await p.page.click(tab);
+      assert.equal(await p.page.evaluate(() => document.documentElement.scrollWidth), 360, tab);
+    }
+    await p.page.setViewport({ width: 1100, height: 900 });
+  });
+
   await check(`${how}: no request once the page has loaded, and no script error`, async () => {
     const later = p.requests.slice(p.loaded).filter((u) => !u.startsWith('blob:') && !u.startsWith('data:'));
     assert.deepEqual(later, []);
