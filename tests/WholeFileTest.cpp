@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "Conversion.h"
+#include "InputReader.h"
 #include "Marlock.h"
 
 namespace {
@@ -195,5 +197,77 @@ TEST(ExampleFile, ConvertsCompletely) {
     EXPECT_FALSE(support::convertedRecords(c).empty());
 }
 #endif
+
+
+// Where a record lies whole in the reader's block, its entries are read
+// where they lie; where it runs across the block's end, field by field. Both
+// ways must give the same bytes for every record kind: each case's records
+// are converted from inside the block, then through a pipe (read a block at
+// a time) from every offset that puts the block's end inside them, type
+// byte and length included.
+struct SplitCase {
+    const char* name;
+    Bytes records;
+};
+
+class FastAndExactPaths : public ::testing::TestWithParam<SplitCase> {};
+
+Bytes convertedFromPipe(const Bytes& input) {
+    support::TempDir dir;
+    support::Pipe pipe(input);
+    marlock::ConversionFiles files;
+    files.sourceStream = pipe.reading();
+    files.recordedPath = support::kDestination;
+    files.output = dir.file("out.abs");
+    support::Converted c;
+    c.report = marlock::convert(files);
+    c.output = support::readFile(files.output);
+    EXPECT_FALSE(c.report.error.has_value());
+    EXPECT_EQ(c.report.result, CONVERT_OK);
+    return support::convertedRecords(c);
+}
+
+TEST_P(FastAndExactPaths, AgreeWhereverTheBlockEnds) {
+    const Bytes& records = GetParam().records;
+    const Bytes head = cat({fileStart(), moduleStart("M")});
+    const Bytes whole = support::convertOk(cat({head, records, moduleEnd()}));
+    ASSERT_FALSE(whole.empty());
+    const std::size_t block = CInputReader::kBlockSize;
+    for (std::size_t before = 1; before < records.size(); ++before) {
+        const Bytes input =
+            cat({head, filler(block - head.size() - before), records, moduleEnd()});
+        ASSERT_EQ(convertedFromPipe(input), whole)
+            << "the records begin " << before << " bytes before the block's end";
+    }
+}
+
+const Bytes kMembers = memberList({member(0x0003, 0x12340001, "on"),
+                                   member(0x0005, 0x56780002, "period"),
+                                   member(0x0081, 0x9ABC0003, "a_member_with_a_longer_name")});
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryRecordKind, FastAndExactPaths,
+    ::testing::Values(
+        SplitCase{"code", code(0x1234, 0x00000100, Bytes{0x99, 0x08, 0x00, 0x00, 0x90, 0x10,
+                                                         0x08, 0x00, 0xD6, 0x80, 0xA8, 0x10})},
+        SplitCase{"named", symbols(0x00, cat({namedSymbol(0x0007, 0x00000100, 0x0000, "?main"),
+                                              namedSymbol(0x0004, 0x00000400, 0x0084, "c"),
+                                              namedSymbol(0x0005, 0x00000010, 0x0003,
+                                                          "a_rather_long_symbol_name")}))},
+        SplitCase{"named_0x75", symbols(0x01, cat({namedSymbol(0x000E, 0x00000390, 0x0001, "_LED"),
+                                                   namedSymbol(0x0003, 0x00000012, 0x0004,
+                                                               "ticks")}),
+                                        0x75)},
+        SplitCase{"numbered", symbols(0x03, numberedBody(cat({numberedSymbol(10, 0x00000000),
+                                                              numberedSymbol(11, 0x00000004),
+                                                              numberedSymbol(12, 0x00000008)})))},
+        SplitCase{"members_0x23", cat({kMembers, typeWithMembers(0x0001, 0x0000)})},
+        SplitCase{"members_0x25", cat({kMembers, namedWithMembers(0x00020000, "state")})},
+        SplitCase{"space_typed", spaceTyped(0x0004, 0x0003, 0x02)},
+        SplitCase{"value_chain", valueChain(0x0003, {0x00040000, 0x00020000, 0x00010000})},
+        SplitCase{"parameters", cat({valueChain(0x0003, {0x00040000}),
+                                     typeWithParameters(0x0080, 0x01, 0x00)})},
+        SplitCase{"scopes", cat({scopeOpen("main"), scopeClose()})}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 } // namespace
