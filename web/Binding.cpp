@@ -136,6 +136,19 @@ std::string offsetText(std::uint64_t offset, const std::string& why) {
     return "offset " + std::to_string(offset) + ": " + why;
 }
 
+// What a view of a large file needs may not fit the module's memory: the
+// page is told so instead of the module failing.
+template <typename Body>
+const char* guarded(Body body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        answer.clear();
+        answer.shrink_to_fit();
+        return give(Json{{"error", "the file is too large for this view in the browser"}});
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -174,12 +187,17 @@ EMSCRIPTEN_KEEPALIVE const char* marlock_convert(const char* source, const char*
 }
 
 // A file to look inside, of `size` bytes, which the page copies to
-// marlock_file_bytes; returns its number, 0 when there is no room.
+// marlock_file_bytes; returns its number, 0 when the module's memory has
+// no room for it.
 EMSCRIPTEN_KEEPALIVE int marlock_file_new(std::uint32_t size) {
-    OpenFile file;
-    file.bytes.resize(size);
-    openFiles.emplace(++lastFile, std::move(file));
-    return lastFile;
+    try {
+        OpenFile file;
+        file.bytes.resize(size);
+        openFiles.emplace(++lastFile, std::move(file));
+        return lastFile;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }
 
 EMSCRIPTEN_KEEPALIVE std::uint8_t* marlock_file_bytes(int id) {
@@ -212,12 +230,18 @@ EMSCRIPTEN_KEEPALIVE const char* marlock_file_index(int id) {
     file->offsets.clear();
     file->lengths.clear();
     file->types.clear();
-    eachRecord(*file, RecordScanner::Framing::ByLength, [file](const FramedRecord& r) {
-        file->offsets.push_back(static_cast<std::uint32_t>(r.offset));
-        file->lengths.push_back(static_cast<std::uint32_t>(r.sizeInFile()));
-        file->types.push_back(r.type);
-        return true;
-    });
+    try {
+        eachRecord(*file, RecordScanner::Framing::ByLength, [file](const FramedRecord& r) {
+            file->offsets.push_back(static_cast<std::uint32_t>(r.offset));
+            file->lengths.push_back(static_cast<std::uint32_t>(r.sizeInFile()));
+            file->types.push_back(r.type);
+            return true;
+        });
+    } catch (const std::bad_alloc&) {
+        // The records found so far are shown.
+        result["error"] = "too many records to list them all in the browser; the first " +
+                          std::to_string(file->offsets.size()) + " are shown";
+    }
     result["records"] = file->offsets.size();
     return give(result);
 }
@@ -239,70 +263,76 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* marlock_file_types(int id) {
 
 // Record `index` of the file as `marlock dump --json` gives it.
 EMSCRIPTEN_KEEPALIVE const char* marlock_record(int id, std::uint32_t index) {
-    OpenFile* file = fileOf(id);
-    if (!file || index >= file->offsets.size())
-        return noSuchFile();
-    const std::uint32_t offset = file->offsets[index];
-    format::MemorySource source(file->bytes.data() + offset, file->bytes.size() - offset);
-    RecordScanner scanner(source);
-    FramedRecord r;
-    scanner.next(r);
-    r.offset = offset;
-    answer = format::jsonLine(format::decodeRecord(r, file->format), r, nullptr);
-    return answer.c_str();
+    return guarded([&]() -> const char* {
+        OpenFile* file = fileOf(id);
+        if (!file || index >= file->offsets.size())
+            return noSuchFile();
+        const std::uint32_t offset = file->offsets[index];
+        format::MemorySource source(file->bytes.data() + offset, file->bytes.size() - offset);
+        RecordScanner scanner(source);
+        FramedRecord r;
+        scanner.next(r);
+        r.offset = offset;
+        answer = format::jsonLine(format::decodeRecord(r, file->format), r, nullptr);
+        return answer.c_str();
+    });
 }
 
 // The named symbols of the file as `marlock symbols --json` gives them, in
 // the file's order: {"symbols": [...], "error"}.
 EMSCRIPTEN_KEEPALIVE const char* marlock_symbols(int id) {
-    OpenFile* file = fileOf(id);
-    if (!file || !file->known)
-        return noSuchFile();
-    format::SymbolListing listing(file->format, format::SymbolListing::Entries::Named, {});
-    Json result{{"symbols", Json::array()}};
-    eachRecord(*file, format::framingAsConverted(file->format), [&](const FramedRecord& r) {
-        std::string why;
-        if (listing.record(r, why))
-            return true;
-        result["error"] = offsetText(r.offset, why);
-        return false;
+    return guarded([&]() -> const char* {
+        OpenFile* file = fileOf(id);
+        if (!file || !file->known)
+            return noSuchFile();
+        format::SymbolListing listing(file->format, format::SymbolListing::Entries::Named, {});
+        Json result{{"symbols", Json::array()}};
+        eachRecord(*file, format::framingAsConverted(file->format), [&](const FramedRecord& r) {
+            std::string why;
+            if (listing.record(r, why))
+                return true;
+            result["error"] = offsetText(r.offset, why);
+            return false;
+        });
+        // One text of lines, parsed by the page at once: far faster there than
+        // a JSON value built here and written out again.
+        answer = result.contains("error") ? "{\"error\":" + format::jsonText(result["error"]) + ","
+                                          : std::string("{");
+        answer += "\"symbols\":[";
+        bool first = true;
+        for (const auto& e : listing.all()) {
+            answer += first ? "" : ",";
+            answer += format::symbolJson(listing, e, nullptr);
+            first = false;
+        }
+        answer += "]}";
+        return answer.c_str();
     });
-    // One text of lines, parsed by the page at once: far faster there than
-    // a JSON value built here and written out again.
-    answer = result.contains("error") ? "{\"error\":" + format::jsonText(result["error"]) + ","
-                                      : std::string("{");
-    answer += "\"symbols\":[";
-    bool first = true;
-    for (const auto& e : listing.all()) {
-        answer += first ? "" : ",";
-        answer += format::symbolJson(listing, e, nullptr);
-        first = false;
-    }
-    answer += "]}";
-    return answer.c_str();
 }
 
 // The memory map: {"svg": the picture of `marlock map --svg`, "map": what
 // `marlock map --json` gives, "error"}.
 EMSCRIPTEN_KEEPALIVE const char* marlock_map(int id, const char* title) {
-    OpenFile* file = fileOf(id);
-    if (!file || !file->known)
-        return noSuchFile();
-    format::MemoryMap map(file->format);
-    eachRecord(*file, format::framingAsConverted(file->format), [&](const FramedRecord& r) {
-        std::string why;
-        if (map.record(r, why))
-            return true;
-        map.markIncomplete(offsetText(r.offset, why));
-        return false;
+    return guarded([&]() -> const char* {
+        OpenFile* file = fileOf(id);
+        if (!file || !file->known)
+            return noSuchFile();
+        format::MemoryMap map(file->format);
+        eachRecord(*file, format::framingAsConverted(file->format), [&](const FramedRecord& r) {
+            std::string why;
+            if (map.record(r, why))
+                return true;
+            map.markIncomplete(offsetText(r.offset, why));
+            return false;
+        });
+        format::MemorySource source(file->bytes.data(), file->bytes.size());
+        map.finish(source);
+        Json result{{"svg", format::mapSvg(map, title)},
+                    {"map", Json::parse(format::mapJson(map, nullptr))}};
+        if (!map.incomplete().empty())
+            result["error"] = map.incomplete();
+        return give(result);
     });
-    format::MemorySource source(file->bytes.data(), file->bytes.size());
-    map.finish(source);
-    Json result{{"svg", format::mapSvg(map, title)},
-                {"map", Json::parse(format::mapJson(map, nullptr))}};
-    if (!map.incomplete().empty())
-        result["error"] = map.incomplete();
-    return give(result);
 }
 
 // The differences of two files as `marlock diff --json` gives them:
@@ -310,63 +340,65 @@ EMSCRIPTEN_KEEPALIVE const char* marlock_map(int id, const char* title) {
 EMSCRIPTEN_KEEPALIVE const char* marlock_diff(int idA, int idB, const char* nameA,
                                               const char* nameB, int ignorePath,
                                               std::uint32_t most) {
-    OpenFile* a = fileOf(idA);
-    OpenFile* b = fileOf(idB);
-    if (!a || !b)
-        return noSuchFile();
-    class Collect : public format::DifferenceSink {
-    public:
-        explicit Collect(std::uint32_t most) : most_(most) {}
-        void difference(const format::Difference& d) override {
-            if (count++ < most_)
-                list.push_back(Json::parse(format::differenceJson(d)));
-        }
-        Json list = Json::array();
-        std::uint64_t count = 0;
-
-    private:
-        std::uint32_t most_;
-    } collect(most);
-    Json result;
-    const format::DiffRules rules{ignorePath != 0, nameA, nameB};
-    if (a->bytes.empty() != b->bytes.empty()) {
-        format::Difference d;
-        d.kind = format::Difference::Kind::File;
-        d.key = "content";
-        const bool emptyIsA = a->bytes.empty();
-        d.a = format::textField(emptyIsA ? "empty" : "not empty");
-        d.b = format::textField(emptyIsA ? "not empty" : "empty");
-        d.text = emptyIsA ? rules.nameA + " is empty, " + rules.nameB + " is not"
-                          : rules.nameB + " is empty, " + rules.nameA + " is not";
-        collect.difference(d);
-    } else if (!a->bytes.empty()) {
-        // As `marlock diff` says it.
-        for (const auto& [file, name] : {std::pair{a, rules.nameA}, std::pair{b, rules.nameB}})
-            if (!file->known) {
-                char text[96];
-                std::snprintf(text, sizeof text,
-                              ": neither an AOMF nor an OMF XA file (first byte 0x%02X)",
-                              file->bytes[0]);
-                return give(Json{{"error", name + text}});
+    return guarded([&]() -> const char* {
+        OpenFile* a = fileOf(idA);
+        OpenFile* b = fileOf(idB);
+        if (!a || !b)
+            return noSuchFile();
+        class Collect : public format::DifferenceSink {
+        public:
+            explicit Collect(std::uint32_t most) : most_(most) {}
+            void difference(const format::Difference& d) override {
+                if (count++ < most_)
+                    list.push_back(Json::parse(format::differenceJson(d)));
             }
-        if (a->format != b->format)
-            return give(Json{{"error", rules.nameB + ": an " + format::formatName(b->format) +
-                                           " file, while " + rules.nameA + " is an " +
-                                           format::formatName(a->format) +
-                                           " file: diff compares files of one format"}});
-        format::MemorySource sourceA(a->bytes.data(), a->bytes.size());
-        format::MemorySource sourceB(b->bytes.data(), b->bytes.size());
-        RecordScanner scannerA(sourceA), scannerB(sourceB);
-        try {
-            format::compareRecords(scannerA, scannerB, a->format, rules, collect);
-        } catch (const format::UnreadableSide& trouble) {
-            result["error"] = (trouble.side == 0 ? rules.nameA : rules.nameB) + ": " +
-                              trouble.what();
+            Json list = Json::array();
+            std::uint64_t count = 0;
+
+        private:
+            std::uint32_t most_;
+        } collect(most);
+        Json result;
+        const format::DiffRules rules{ignorePath != 0, nameA, nameB};
+        if (a->bytes.empty() != b->bytes.empty()) {
+            format::Difference d;
+            d.kind = format::Difference::Kind::File;
+            d.key = "content";
+            const bool emptyIsA = a->bytes.empty();
+            d.a = format::textField(emptyIsA ? "empty" : "not empty");
+            d.b = format::textField(emptyIsA ? "not empty" : "empty");
+            d.text = emptyIsA ? rules.nameA + " is empty, " + rules.nameB + " is not"
+                              : rules.nameB + " is empty, " + rules.nameA + " is not";
+            collect.difference(d);
+        } else if (!a->bytes.empty()) {
+            // As `marlock diff` says it.
+            for (const auto& [file, name] : {std::pair{a, rules.nameA}, std::pair{b, rules.nameB}})
+                if (!file->known) {
+                    char text[96];
+                    std::snprintf(text, sizeof text,
+                                  ": neither an AOMF nor an OMF XA file (first byte 0x%02X)",
+                                  file->bytes[0]);
+                    return give(Json{{"error", name + text}});
+                }
+            if (a->format != b->format)
+                return give(Json{{"error", rules.nameB + ": an " + format::formatName(b->format) +
+                                               " file, while " + rules.nameA + " is an " +
+                                               format::formatName(a->format) +
+                                               " file: diff compares files of one format"}});
+            format::MemorySource sourceA(a->bytes.data(), a->bytes.size());
+            format::MemorySource sourceB(b->bytes.data(), b->bytes.size());
+            RecordScanner scannerA(sourceA), scannerB(sourceB);
+            try {
+                format::compareRecords(scannerA, scannerB, a->format, rules, collect);
+            } catch (const format::UnreadableSide& trouble) {
+                result["error"] = (trouble.side == 0 ? rules.nameA : rules.nameB) + ": " +
+                                  trouble.what();
+            }
         }
-    }
-    result["differences"] = std::move(collect.list);
-    result["count"] = collect.count;
-    return give(result);
+        result["differences"] = std::move(collect.list);
+        result["count"] = collect.count;
+        return give(result);
+    });
 }
 
 } // extern "C"

@@ -309,9 +309,27 @@ async function inspectFiles(files) {
   setStatus('Reading ' + chosen.map((f) => f.name).join(' and ') + '…');
   await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
   for (const file of chosen) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const id = core._marlock_file_new(bytes.length);
-    core.HEAPU8.set(bytes, core._marlock_file_bytes(id));
+    // The file is read into the module's memory whole, which has room for
+    // some hundreds of MiB at most.
+    let id = 0;
+    try {
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      id = core._marlock_file_new(bytes.length);
+      if (id)
+        core.HEAPU8.set(bytes, core._marlock_file_bytes(id));
+    } catch (e) {
+      id = 0;
+    }
+    if (!id) {
+      setStatus(file.name + ' (' + sizeText(file.size) + ') is too large to look into in the ' +
+        'browser; marlock dump, symbols and map read files of any size.');
+      $('views').hidden = true;
+      $('inspect-summary').textContent = '';
+      for (const f of inspected)
+        core._marlock_file_free(f.id);
+      inspected = [];
+      return;
+    }
     const info = json(core, core._marlock_file_index(id));
     inspected.push({ id, name: file.name, info });
   }
@@ -329,10 +347,10 @@ async function inspectFiles(files) {
 function show(index) {
   current = inspected[index];
   const info = current.info;
-  $('inspect-summary').textContent = info.error
+  $('inspect-summary').textContent = !info.format
     ? current.name + ': ' + info.error
     : current.name + ': ' + info.format + ', ' + sizeText(info.size) + ', ' +
-      info.records.toLocaleString('en') + ' records';
+      info.records.toLocaleString('en') + ' records' + (info.error ? ' (' + info.error + ')' : '');
   showRecords();
   showSymbols();
   showMap();
@@ -432,7 +450,7 @@ function showRecords() {
       { key: 'n', head: '#' }, { key: 'offset', head: 'Offset' }, { key: 'type', head: 'Type' },
       { key: 'length', head: 'Bytes' }, { key: 'fields', head: 'Fields' }]);
   const f = current;
-  if (f.info.error) {
+  if (!f.info.format) {
     recordTable.fill(0, null);
     return;
   }
@@ -470,7 +488,7 @@ function showSymbols() {
     })));
   }
   symbols = [];
-  if (!current.info.error) {
+  if (current.info.format) {
     const listed = json(core, core._marlock_symbols(current.id));
     symbols = listed.symbols || [];
     if (listed.error)
@@ -540,9 +558,13 @@ function showMap() {
   const body = $('map-runs').tBodies[0];
   picture.replaceChildren();
   body.replaceChildren();
-  if (current.info.error)
+  if (!current.info.format)
     return;
   const map = withString(core, current.name, (at) => json(core, core._marlock_map(current.id, at)));
+  if (!map.svg) {
+    picture.textContent = map.error;
+    return;
+  }
   const svg = new DOMParser().parseFromString(map.svg, 'image/svg+xml').documentElement;
   if (svg.nodeName === 'svg') {
     svg.setAttribute('role', 'img');
