@@ -48,7 +48,7 @@ const mib = (bytes) => (bytes / 1048576).toFixed(1) + ' MiB';
 
 (async () => {
   const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true, args: ['--no-sandbox', '--disable-gpu'] });
+    headless: true, args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'] });
   const page = await browser.newPage();
   await page.goto('file://' + path.resolve(pageDir, 'index.html'));
   await page.waitForSelector('body[data-ready=true]');

@@ -67,7 +67,7 @@ function serve(dir) {
 const browser = await puppeteer.launch({
   executablePath: opt.chromium,
   headless: true,
-  args: ['--no-sandbox', '--disable-gpu'],
+  args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
 });
 
 let failures = 0;
