@@ -15,7 +15,10 @@ import http from 'node:http';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
 import puppeteer from 'puppeteer-core';
+
+const require = createRequire(import.meta.url);
 
 const { values: opt } = parseArgs({
   options: {
@@ -268,6 +271,21 @@ for (const [how, url] of [['file://', 'file://' + path.resolve(opt.page, 'index.
       assert.equal(rows.at(-1)[0], String(count), 'the last row in sight is the last record');
       const size = fs.statSync(path.join(inputs, 'many.aof')).size;
       assert.equal(Number(rows.at(-1)[1]) + Number(rows.at(-1)[3]), size, 'it ends the file');
+    });
+  }
+
+  if (how === 'server') {
+    await check(`${how}: axe-core finds no accessibility fault in any view`, async () => {
+      await (await p.page.$('#inspect-files')).uploadFile(path.join(inputs, 'blink.aof'), path.join(inputs, 'a.abs'));
+      await p.page.waitForSelector('#tab-diff:not([hidden])');
+      // Evaluated through DevTools: the page's own policy admits no other script.
+      await p.page.evaluate(fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8'));
+      for (const tab of ['#tab-records', '#tab-symbols', '#tab-map', '#tab-diff']) {
+        await p.page.click(tab);
+        const violations = await p.page.evaluate(async () => (await axe.run(document)).violations
+          .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`));
+        assert.deepEqual(violations, [], tab);
+      }
     });
   }
 
