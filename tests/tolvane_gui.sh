@@ -17,7 +17,9 @@
 #         gone:TITLE    wait until it has closed
 #         shot:FILE     screenshot of the window opened last
 #         screen:FILE   screenshot of the whole screen (for pop-ups)
-#         click:X Y     left click at that point of the window opened last
+#         click:X Y     left click at that point of the window opened last;
+#                       a negative X or Y counts from its right or bottom edge
+#                       (a control anchored there, wherever the fonts put it)
 #         right:X Y     right click there
 #         move:X Y      move the window opened last there
 #         sleep:SECONDS
@@ -114,6 +116,16 @@ start_wm() {
   done
 }
 
+# point WINDOW X Y: the point of the window, a negative X or Y counted from
+# its right or bottom edge.
+point() {
+  local x=$2 y=$3 WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
+  [ "$x" -lt 0 ] && x=$((WIDTH + x))
+  [ "$y" -lt 0 ] && y=$((HEIGHT + y))
+  echo "$x $y"
+}
+
 screenshot() { import -window "$1" "$2" || fail "cannot save $2"; }
 
 screens() {
@@ -175,8 +187,8 @@ play() {
       gone:*) wait_gone "${step#gone:}" || { kill "$pid"; fail "window '${step#gone:}' did not close"; } ;;
       shot:*) sleep 0.5; screenshot "$window" "$out/${step#shot:}" ;;
       screen:*) sleep 0.5; screenshot root "$out/${step#screen:}" ;;
-      right:*) xdotool mousemove --window "$window" ${step#right:} click 3 ;;
-      click:*) xdotool mousemove --window "$window" ${step#click:} click 1 ;;
+      right:*) xdotool mousemove --window "$window" $(point "$window" ${step#right:}) click 3 ;;
+      click:*) xdotool mousemove --window "$window" $(point "$window" ${step#click:}) click 1 ;;
       move:*) xdotool windowmove "$window" ${step#move:}; sleep 0.5 ;;
       sleep:*) sleep "${step#sleep:}" ;;
       apart:*) local other

@@ -61,8 +61,9 @@ play "$main" F1 "see:^Convert\$" screen:tolvane-wine-popup-convert.png Escape "g
      screen:tolvane-wine-popup-source.png Escape "gone:^Source file\$" alt+e ||
   fail "the pop-ups of the controls"
 
-# The help window opens beside the dialog: Exit can be clicked with it open.
-WINEDEBUG=+htmlhelp play "$main" alt+h "$help" "$main" "click:348 107" 2>"$trace" ||
+# The help window opens beside the dialog: Exit can be clicked with it open
+# (at the dialog's bottom right corner, wherever the system's fonts put it).
+WINEDEBUG=+htmlhelp play "$main" alt+h "$help" "$main" "click:-49 -20" 2>"$trace" ||
   fail "Exit with the help window open: $(grep tolvane_gui "$trace")"
 grep -q 'command=HH_CLOSE_ALL' "$trace" || fail "closing the dialog did not let go of the help"
 
