@@ -17,8 +17,6 @@ namespace cli {
 using format::Difference;
 using format::Format;
 using format::RecordScanner;
-using format::formatName;
-using format::textField;
 using format::hex;
 
 namespace {
@@ -86,22 +84,6 @@ int emptiness(InputFile& input, RecordScanner& scanner) {
 
 } // namespace
 
-namespace {
-
-// The difference of one empty file and one that is not.
-void emptyAndNot(bool emptyIsA, const format::DiffRules& rules, DifferenceReport& report) {
-    Difference d;
-    d.kind = Difference::Kind::File;
-    d.key = "content";
-    d.a = textField(emptyIsA ? "empty" : "not empty");
-    d.b = textField(emptyIsA ? "not empty" : "empty");
-    d.text = emptyIsA ? rules.nameA + " is empty, " + rules.nameB + " is not"
-                      : rules.nameB + " is empty, " + rules.nameA + " is not";
-    report.difference(d);
-}
-
-} // namespace
-
 int runDiff(const std::string& pathA, const std::string& pathB, const DiffOptions& options,
             std::ostream& out, const Reporter& report) {
     InputFile inputA(pathA), inputB(pathB);
@@ -120,7 +102,7 @@ int runDiff(const std::string& pathA, const std::string& pathB, const DiffOption
     if (emptyA == kEmpty && emptyB == kEmpty) {
         differences.finish(inputA.name(), inputB.name());
     } else if (emptyA + emptyB == kEmpty + kNotEmpty) {
-        emptyAndNot(emptyA == kEmpty, rules, differences);
+        differences.difference(format::emptinessDifference(emptyA == kEmpty, rules));
         differences.finish(inputA.name(), inputB.name());
     } else {
         Format formatA, formatB;
@@ -129,10 +111,8 @@ int runDiff(const std::string& pathA, const std::string& pathB, const DiffOption
         if (!readableA || !readableB)
             return 2;
         if (formatA != formatB) {
-            report.error(inputB.name(), std::string("an ") + formatName(formatB) +
-                                            " file, while " + printable(inputA.name()) +
-                                            " is an " + formatName(formatA) +
-                                            " file: diff compares files of one format");
+            report.error(inputB.name(),
+                         format::mismatchedFormats(formatA, formatB, printable(inputA.name())));
             return 2;
         }
         try {

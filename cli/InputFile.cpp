@@ -184,9 +184,7 @@ bool formatOf(InputFile& input, format::RecordScanner& scanner, format::Format& 
     }
     if (format::formatFromFirstByte(first, fileFormat))
         return true;
-    why = first < 0 ? "the file is empty"
-                    : "neither an AOMF nor an OMF XA file (first byte " +
-                          format::hex(std::uint32_t(first)) + ")";
+    why = format::formatProblem(first);
     return false;
 }
 

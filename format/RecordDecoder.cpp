@@ -6,6 +6,7 @@
 #include "AomfRecords.h"
 #include "ByteCursor.h"
 #include "OmfRecords.h"
+#include "Text.h"
 
 namespace format {
 
@@ -89,6 +90,12 @@ bool formatFromFirstByte(int first, Format& format) {
     else
         return false;
     return true;
+}
+
+std::string formatProblem(int first) {
+    return first < 0 ? "the file is empty"
+                     : "neither an AOMF nor an OMF XA file (first byte " +
+                           hex(static_cast<std::uint32_t>(first)) + ")";
 }
 
 namespace {

@@ -131,6 +131,10 @@ bool decodeCode(const FramedRecord& record, Format format, CodeFields& fields,
 // The format of a file whose first byte is `first` (-1: the file is empty);
 // false when it is in neither.
 bool formatFromFirstByte(int first, Format& format);
+// Why a file whose first byte is `first` is of neither format, as the
+// commands say it: "the file is empty", "neither an AOMF nor an OMF XA file
+// (first byte 0x4C)".
+std::string formatProblem(int first);
 
 // How the records of a file are read to be converted: an AOMF file as the
 // converter reads it, an OMF XA file by its length fields.

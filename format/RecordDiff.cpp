@@ -420,4 +420,20 @@ void compareRecords(RecordScanner& a, RecordScanner& b, Format format, const Dif
     Comparison(queueA, queueB, rules, sink).run();
 }
 
+Difference emptinessDifference(bool emptyIsA, const DiffRules& rules) {
+    Difference d;
+    d.kind = Difference::Kind::File;
+    d.key = "content";
+    d.a = textField(emptyIsA ? "empty" : "not empty");
+    d.b = textField(emptyIsA ? "not empty" : "empty");
+    d.text = emptyIsA ? rules.nameA + " is empty, " + rules.nameB + " is not"
+                      : rules.nameB + " is empty, " + rules.nameA + " is not";
+    return d;
+}
+
+std::string mismatchedFormats(Format a, Format b, const std::string& nameA) {
+    return std::string("an ") + formatName(b) + " file, while " + nameA + " is an " +
+           formatName(a) + " file: diff compares files of one format";
+}
+
 } // namespace format

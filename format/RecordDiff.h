@@ -64,6 +64,14 @@ struct UnreadableSide : std::runtime_error {
     int side;
 };
 
+// The difference of an empty file and one that is not, which compareRecords
+// does not see: two empty files are the same, as cmp says; an empty file
+// differs from one with bytes, whatever they are.
+Difference emptinessDifference(bool emptyIsA, const DiffRules& rules);
+
+// Why files of two formats are not compared, said of the second file.
+std::string mismatchedFormats(Format a, Format b, const std::string& nameA);
+
 // Compares the records of `a` and `b`, both of format `format`, from where
 // the scanners stand, and gives each difference to `sink` in file order.
 void compareRecords(RecordScanner& a, RecordScanner& b, Format format, const DiffRules& rules,

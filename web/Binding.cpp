@@ -119,9 +119,8 @@ OpenFile* fileOf(int id) {
 
 const char* noSuchFile() { return give(Json{{"error", "no such file"}}); }
 
-// Reads every record of `file` to `take`, as the commands frame them
-// (symbols and map as the converter reads them); false, with `why`, when a
-// record does not decode.
+// Hands every record of `file`, framed by `framing`, to `take` until it
+// returns false.
 template <typename Take>
 void eachRecord(const OpenFile& file, RecordScanner::Framing framing, Take take) {
     format::MemorySource source(file.bytes.data(), file.bytes.size());
@@ -219,11 +218,7 @@ EMSCRIPTEN_KEEPALIVE const char* marlock_file_index(int id) {
     const int first = file->bytes.empty() ? -1 : file->bytes[0];
     file->known = format::formatFromFirstByte(first, file->format);
     if (!file->known) {
-        char text[64];
-        std::snprintf(text, sizeof text, "first byte 0x%02X", first);
-        result["error"] = file->bytes.empty()
-                              ? "the file is empty"
-                              : std::string("not an AOMF or OMF XA file (") + text + ")";
+        result["error"] = format::formatProblem(first);
         return give(result);
     }
     result["format"] = format::formatName(file->format);
@@ -361,30 +356,16 @@ EMSCRIPTEN_KEEPALIVE const char* marlock_diff(int idA, int idB, const char* name
         Json result;
         const format::DiffRules rules{ignorePath != 0, nameA, nameB};
         if (a->bytes.empty() != b->bytes.empty()) {
-            format::Difference d;
-            d.kind = format::Difference::Kind::File;
-            d.key = "content";
-            const bool emptyIsA = a->bytes.empty();
-            d.a = format::textField(emptyIsA ? "empty" : "not empty");
-            d.b = format::textField(emptyIsA ? "not empty" : "empty");
-            d.text = emptyIsA ? rules.nameA + " is empty, " + rules.nameB + " is not"
-                              : rules.nameB + " is empty, " + rules.nameA + " is not";
-            collect.difference(d);
+            collect.difference(format::emptinessDifference(a->bytes.empty(), rules));
         } else if (!a->bytes.empty()) {
             // As `marlock diff` says it.
             for (const auto& [file, name] : {std::pair{a, rules.nameA}, std::pair{b, rules.nameB}})
-                if (!file->known) {
-                    char text[96];
-                    std::snprintf(text, sizeof text,
-                                  ": neither an AOMF nor an OMF XA file (first byte 0x%02X)",
-                                  file->bytes[0]);
-                    return give(Json{{"error", name + text}});
-                }
+                if (!file->known)
+                    return give(Json{{"error", name + ": " + format::formatProblem(file->bytes[0])}});
             if (a->format != b->format)
-                return give(Json{{"error", rules.nameB + ": an " + format::formatName(b->format) +
-                                               " file, while " + rules.nameA + " is an " +
-                                               format::formatName(a->format) +
-                                               " file: diff compares files of one format"}});
+                return give(Json{{"error", rules.nameB + ": " +
+                                               format::mismatchedFormats(a->format, b->format,
+                                                                         rules.nameA)}});
             format::MemorySource sourceA(a->bytes.data(), a->bytes.size());
             format::MemorySource sourceB(b->bytes.data(), b->bytes.size());
             RecordScanner scannerA(sourceA), scannerB(sourceB);

@@ -72,14 +72,8 @@ function converterWorker() {
   let core = null;
   self.onmessage = async (event) => {
     const { module, file, source, recorded } = event.data;
-    if (!core) {
-      core = await createMarlockCore({
-        instantiateWasm(imports, receive) {
-          WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
-          return {};
-        },
-      });
-    }
+    if (!core)
+      core = await instantiate(module);
     // The source is read from the file in large pieces (each read of a
     // file costs far more than its bytes), and handed to the converter in
     // the blocks it asks for.
@@ -139,6 +133,7 @@ function workerSource() {
     "'use strict';",
     'var _scriptDir = undefined;',
     'var createMarlockCore = ' + createMarlockCore.toString() + ';',
+    instantiate.toString(),
     withString.toString(),
     withStrings.toString(),
     json.toString(),
@@ -472,10 +467,6 @@ let symbolTable = null;
 let symbols = [];
 let symbolOrder = { key: null, up: true };
 
-function symbolName(s) {
-  return s.name;
-}
-
 function showSymbols() {
   const columns = [
     { key: 'name', head: 'Name' }, { key: 'address', head: 'Address' },
@@ -529,7 +520,7 @@ function filterSymbols() {
   const space = $('symbol-space').value;
   const module = $('symbol-module').value;
   let shown = symbols.filter((s) =>
-    (name === '' || symbolName(s).toLowerCase().includes(name)) &&
+    (name === '' || s.name.toLowerCase().includes(name)) &&
     (space === '' || s.space === Number(space)) &&
     (module === '' || (s.module === null ? '-' : s.module) === module));
   const key = symbolOrder.key;
