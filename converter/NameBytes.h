@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace marlock {
 
 // The characters of a name of `count` bytes before its first NUL, looked
@@ -27,10 +31,35 @@ inline std::size_t lengthBeforeNul(const std::uint8_t* chars, std::size_t count)
     return length;
 }
 
-// The same for a name after which at least 8 more bytes may be read: only
-// whole words are looked at, and the first NUL among them is found from the
-// mask of their zero bytes (the lowest bit set marks the first zero byte).
+// A name of at most kShortName characters is scanned and copied as one
+// block of that size where both sides have room for it: the bytes after the
+// name are looked at or copied too, and overwritten or never used.
+constexpr std::size_t kShortName = 32;
+
+// The same for a name after which at least kShortName more bytes may be
+// read: only whole blocks are looked at, and the first NUL among them is
+// found from the mask of their zero bytes (the lowest bit set marks the
+// first zero byte). With SSE2 a short name is one block, with a bit set at
+// `count` for a name without a NUL: no branch depends on the name's length,
+// which varies from name to name and would be mispredicted.
 inline std::size_t lengthBeforeNulPadded(const std::uint8_t* chars, std::size_t count) {
+#if defined(__SSE2__)
+    const auto zerosAt = [chars](std::size_t at) {
+        const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(part, _mm_setzero_si128()));
+        return std::uint64_t{static_cast<unsigned>(mask)};
+    };
+    static_assert(kShortName == 32, "a short name is two parts");
+    if (count <= kShortName)
+        return static_cast<std::size_t>(
+            __builtin_ctzll(zerosAt(0) | zerosAt(16) << 16 | std::uint64_t{1} << count));
+    for (std::size_t at = 0; at < count; at += 16) {
+        if (const std::uint64_t zeros = zerosAt(at)) {
+            const std::size_t nul = at + static_cast<std::size_t>(__builtin_ctzll(zeros));
+            return nul < count ? nul : count;
+        }
+    }
+#else
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the mask's lowest bit is the first byte");
@@ -42,13 +71,9 @@ inline std::size_t lengthBeforeNulPadded(const std::uint8_t* chars, std::size_t 
             return nul < count ? nul : count;
         }
     }
+#endif
     return count;
 }
-
-// A name of at most kShortName characters is copied as one block of that
-// size where both sides have room for it: the bytes after the name are
-// copied too, and overwritten or never used.
-constexpr std::size_t kShortName = 16;
 
 // Copies `count` bytes, touching none outside them: a short run as two
 // overlapping words.
