@@ -5,6 +5,7 @@
 #ifndef MARLOCK_CONVERTER_H
 #define MARLOCK_CONVERTER_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -93,8 +94,15 @@ public:
     // The module's own types, codes 0x80 and up, are numbered downward from
     // 0xFFFF, so code 0x80 + k becomes 0xFFFF - k; the codes below are
     // predefined and looked up.
+    static constexpr std::uint32_t kNoTypeIndex = 0xFFFFFFFF;
+    // Both indices are at hand and one is chosen without a branch: the
+    // references of a file mix the two kinds at random.
     static std::uint32_t translateType(std::uint32_t code) {
-        return code >= 0x80 ? 0x1007F - code : translatePredefinedType(code);
+        const std::uint32_t predefined = kPredefinedTypeIndex[code & 0x7F];
+        const std::uint32_t index = code >= 0x80 ? 0x1007F - code : predefined;
+        if (index == kNoTypeIndex)
+            typeConversionFailed();
+        return index;
     }
     static std::uint8_t translateSpace(std::uint32_t code);
     static std::string translateSymbolName(const std::string& name);
@@ -115,7 +123,10 @@ public:
     CInputReader input;
 
 private:
-    static std::uint32_t translatePredefinedType(std::uint32_t code);
+    // The index of each type code below 0x80, or kNoTypeIndex for a code
+    // that names no predefined type.
+    static const std::array<std::uint32_t, 0x80> kPredefinedTypeIndex;
+    [[noreturn]] static void typeConversionFailed();
 
     // Loop state: module and open scopes.
     struct ModuleState {

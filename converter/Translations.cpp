@@ -4,6 +4,8 @@
 // the rest of the input refers to it.
 #include "Converter.h"
 
+#include <array>
+
 namespace marlock {
 thread_local MARLOCK_CONSTINIT std::uint32_t typeCounter = 0x80;
 }
@@ -23,12 +25,22 @@ constexpr std::int32_t kSpaceCode[] = {
     0x01,   kFatal, kFatal, kFatal, kFatal, kFatal, kFatal,
     0x20,   0x11,   kFatal, 0x04,   0x03,   0x06,   0x11,
 };
+
+// kTypeIndex spread over every code below 0x80, for translateType.
+constexpr auto kAllCodesBelow80 = [] {
+    std::array<std::uint32_t, 0x80> table{};
+    for (std::size_t code = 0; code < table.size(); ++code)
+        table[code] = code < std::size(kTypeIndex) && kTypeIndex[code] != kFatal
+                          ? static_cast<std::uint32_t>(kTypeIndex[code])
+                          : CConverter::kNoTypeIndex;
+    return table;
+}();
 } // namespace
 
-std::uint32_t CConverter::translatePredefinedType(std::uint32_t code) {
-    if (code >= std::size(kTypeIndex) || kTypeIndex[code] == kFatal)
-        marlock::fatalError(marlock::InternalError::TypeConversion);
-    return static_cast<std::uint32_t>(kTypeIndex[code]);
+const std::array<std::uint32_t, 0x80> CConverter::kPredefinedTypeIndex = kAllCodesBelow80;
+
+void CConverter::typeConversionFailed() {
+    marlock::fatalError(marlock::InternalError::TypeConversion);
 }
 
 // Only the low byte of the space word names the space.
