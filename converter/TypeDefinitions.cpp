@@ -31,9 +31,15 @@ std::uint32_t ownIndex(std::uint32_t number) { return 0x1007F - number; }
 
 void CConverter::beginTypeRecord(std::uint32_t number) {
     record.beginRecord(OmfRecord::TypeDefinition);
-    record.putByte(format::kTypeDefinitionOpening);
-    record.putWordLE(ownIndex(number));
+    const std::uint32_t own = ownIndex(number);
+    std::uint8_t* at = record.extend(3);
+    at[0] = format::kTypeDefinitionOpening;
+    at[1] = static_cast<std::uint8_t>(own);
+    at[2] = static_cast<std::uint8_t>(own >> 8);
 }
+
+// The fixed kinds below write their fields at once, as the table gives them:
+// one check of the record's room instead of one per byte.
 
 void CConverter::convertTypeDefinition() {
     // Own indices run from 0xFFFF down to 0x0080; a module with more
@@ -128,17 +134,21 @@ void CConverter::convertSpaceTyped() {
     const std::uint16_t space = input.readWordLE();
     const std::uint16_t type = input.readWordLE();
     const std::uint8_t size = input.readByte();
+    const std::uint8_t outSpace = translateSpace(space);
+    const std::uint32_t outType = translateType(type);
     beginTypeRecord(typeCounter);
-    record.putByte(size);
-    record.putByte(0x00);
-    record.putByte(0x01);
-    record.putByte(0x01);
-    record.putByte(0x00);
-    record.putByte(0x05);
-    record.putByte(translateSpace(space));
-    record.putByte(size);
-    record.putByte(0x00);
-    record.putWordLE(translateType(type));
+    std::uint8_t* at = record.extend(11);
+    at[0] = size;
+    at[1] = 0x00;
+    at[2] = 0x01;
+    at[3] = 0x01;
+    at[4] = 0x00;
+    at[5] = 0x05;
+    at[6] = outSpace;
+    at[7] = size;
+    at[8] = 0x00;
+    at[9] = static_cast<std::uint8_t>(outType);
+    at[10] = static_cast<std::uint8_t>(outType >> 8);
     input.skipWord(); // the ignored byte and the checksum
     record.endRecord();
 }
@@ -168,13 +178,15 @@ void CConverter::convertValueChain() {
                 number -= count - k + 2;
             const std::uint32_t value = values[count - k];
             beginTypeRecord(number);
-            record.putByte(value >> 24);
-            record.putByte(value >> 16);
-            record.putByte(0x06);
-            record.putByte(0x01);
-            record.putByte(0x00);
-            record.putByte(0x02);
-            record.putWordLE(refersTo);
+            std::uint8_t* at = record.extend(8);
+            at[0] = static_cast<std::uint8_t>(value >> 24);
+            at[1] = static_cast<std::uint8_t>(value >> 16);
+            at[2] = 0x06;
+            at[3] = 0x01;
+            at[4] = 0x00;
+            at[5] = 0x02;
+            at[6] = static_cast<std::uint8_t>(refersTo);
+            at[7] = static_cast<std::uint8_t>(refersTo >> 8);
             record.endRecord();
             refersTo = ownIndex(number);
         }
@@ -188,14 +200,18 @@ void CConverter::convertValueChain() {
 void CConverter::convertTypeWithMembers(std::uint32_t count) {
     if (count > 254) // count + 1 must fit its byte
         marlock::fatalError(InternalError::TypeDefinition);
+    const std::uint32_t leadingType = translateType(input.readWordLE());
     beginTypeRecord(typeCounter);
-    record.putWordLE(0);
-    record.putByte(0x05);
-    record.putByte(count + 1);
-    record.putByte(0x00);
-    record.putByte(0x02);
-    record.putWordLE(translateType(input.readWordLE()));
-    record.putByte(0x00);
+    std::uint8_t* head = record.extend(9);
+    head[0] = 0x00;
+    head[1] = 0x00;
+    head[2] = 0x05;
+    head[3] = static_cast<std::uint8_t>(count + 1);
+    head[4] = 0x00;
+    head[5] = 0x02;
+    head[6] = static_cast<std::uint8_t>(leadingType);
+    head[7] = static_cast<std::uint8_t>(leadingType >> 8);
+    head[8] = 0x00;
     if (input.readWordLE() != kNoMemberList) {
         for (std::uint32_t i = 0; i < count; ++i) {
             const MemberEntry& member = memberTable[i];
@@ -220,10 +236,11 @@ void CConverter::convertNamedWithMembers(std::uint32_t count) {
     const std::uint32_t value = input.readDwordBE();
     input.skipWord();
     beginTypeRecord(typeCounter);
-    record.putByte(value >> 24);
-    record.putByte(value >> 16);
-    record.putByte(0x02);
-    record.putByte(count);
+    std::uint8_t* head = record.extend(4);
+    head[0] = static_cast<std::uint8_t>(value >> 24);
+    head[1] = static_cast<std::uint8_t>(value >> 16);
+    head[2] = 0x02;
+    head[3] = static_cast<std::uint8_t>(count);
     char name[256];
     const std::size_t nameLength = input.readName(name);
     record.putName(name, nameLength);
@@ -249,15 +266,19 @@ void CConverter::convertTypeWithParameters() {
     const std::uint16_t type = input.readWordLE();
     const std::uint8_t first = input.readByte();
     const std::uint8_t second = input.readByte();
+    const std::uint32_t outType = translateType(type);
     beginTypeRecord(typeCounter);
-    record.putWordLE(0x0004);
-    record.putByte(0x08);
-    record.putByte(0x01);
-    record.putByte(0x00);
-    record.putByte(0x04);
-    record.putWordLE(translateType(type));
-    record.putByte(first);
-    record.putByte(second);
+    std::uint8_t* at = record.extend(10);
+    at[0] = 0x04;
+    at[1] = 0x00;
+    at[2] = 0x08;
+    at[3] = 0x01;
+    at[4] = 0x00;
+    at[5] = 0x04;
+    at[6] = static_cast<std::uint8_t>(outType);
+    at[7] = static_cast<std::uint8_t>(outType >> 8);
+    at[8] = first;
+    at[9] = second;
     input.skipByte();
     record.endRecord();
 }
