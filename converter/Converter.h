@@ -104,7 +104,14 @@ public:
             typeConversionFailed();
         return index;
     }
-    static std::uint8_t translateSpace(std::uint32_t code);
+    static constexpr std::uint16_t kNoSpaceCode = 0xFFFF;
+    // Only the low byte of the space word names the space.
+    static std::uint8_t translateSpace(std::uint32_t code) {
+        const std::uint16_t space = kSpaceCodeOf[code & 0xFF];
+        if (space == kNoSpaceCode)
+            spaceTranslationFailed();
+        return static_cast<std::uint8_t>(space);
+    }
     static std::string translateSymbolName(const std::string& name);
     // The same rule in place, without a copy: on `length` characters at
     // `name`, which has room for one more character before it. Returns the
@@ -127,6 +134,10 @@ private:
     // that names no predefined type.
     static const std::array<std::uint32_t, 0x80> kPredefinedTypeIndex;
     [[noreturn]] static void typeConversionFailed();
+    // The output space of each space code, or kNoSpaceCode for a code that
+    // names no space.
+    static const std::array<std::uint16_t, 0x100> kSpaceCodeOf;
+    [[noreturn]] static void spaceTranslationFailed();
 
     // Loop state: module and open scopes.
     struct ModuleState {
@@ -145,8 +156,6 @@ private:
 
     void convertNamedSymbols(std::uint8_t kind, std::uint32_t body);
     void convertNamedSymbolByFields(std::uint8_t kind, std::uint32_t& body);
-    static std::size_t writeSymbolName(std::uint8_t* to, const std::uint8_t* chars,
-                                       std::size_t length, bool block);
     void convertNumberedSymbols(std::uint32_t body);
     void startSymbolRecord(std::uint8_t kind, SymbolLayout layout);
 

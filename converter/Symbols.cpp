@@ -18,6 +18,23 @@ constexpr std::uint32_t kNamedEntryFixed = 11;   // input bytes before the name
 constexpr std::uint32_t kNumberedHeader = 4;     // ignored bytes before the entries
 constexpr std::uint32_t kNumberedEntry = 6;      // input bytes of one entry
 constexpr std::size_t kNumberedOutputEntry = 10; // output bytes of one entry
+
+// Writes the output name of the `length` characters at `chars` at `to` and
+// returns its length: "?name" becomes "_name", "_name" stays, anything else
+// gains a leading "_" (see translateSymbolName). With `block`, a short name
+// is copied as a block of kShortName bytes: both sides have room for it.
+std::size_t writeSymbolName(std::uint8_t* to, const std::uint8_t* chars, std::size_t length,
+                            bool block) {
+    const bool renamed = length > 0 && (chars[0] == '?' || chars[0] == '_');
+    const std::uint8_t* from = renamed ? chars + 1 : chars;
+    const std::size_t count = renamed ? length - 1 : length;
+    to[0] = '_';
+    if (block && count <= marlock::kShortName)
+        std::memcpy(to + 1, from, marlock::kShortName);
+    else
+        marlock::copyBytes(to + 1, from, count);
+    return count + 1;
+}
 } // namespace
 
 void CConverter::convertSymbols() {
@@ -45,22 +62,6 @@ void CConverter::startSymbolRecord(std::uint8_t kind, SymbolLayout layout) {
     record.putByte(static_cast<std::uint8_t>(layout));
 }
 
-// Writes the output name of the `length` characters at `chars` at `to` and
-// returns its length: "?name" becomes "_name", "_name" stays, anything else
-// gains a leading "_" (see translateSymbolName). With `block`, a short name
-// is copied as a block of kShortName bytes: both sides have room for it.
-std::size_t CConverter::writeSymbolName(std::uint8_t* to, const std::uint8_t* chars,
-                                        std::size_t length, bool block) {
-    const bool renamed = length > 0 && (chars[0] == '?' || chars[0] == '_');
-    const std::uint8_t* from = renamed ? chars + 1 : chars;
-    const std::size_t count = renamed ? length - 1 : length;
-    to[0] = '_';
-    if (block && count <= marlock::kShortName)
-        std::memcpy(to + 1, from, marlock::kShortName);
-    else
-        marlock::copyBytes(to + 1, from, count);
-    return count + 1;
-}
 
 // Entry in:  ignored(2) space(2) address(4) type(2) n name(n)
 // Entry out: 00 00 space address(4) typeIndex(2) n' name'(n')

@@ -35,6 +35,16 @@ constexpr auto kAllCodesBelow80 = [] {
                           : CConverter::kNoTypeIndex;
     return table;
 }();
+
+// kSpaceCode spread over every byte, for translateSpace.
+constexpr auto kAllSpaceBytes = [] {
+    std::array<std::uint16_t, 0x100> table{};
+    for (std::size_t code = 0; code < table.size(); ++code)
+        table[code] = code < std::size(kSpaceCode) && kSpaceCode[code] != kFatal
+                          ? static_cast<std::uint16_t>(kSpaceCode[code])
+                          : CConverter::kNoSpaceCode;
+    return table;
+}();
 } // namespace
 
 const std::array<std::uint32_t, 0x80> CConverter::kPredefinedTypeIndex = kAllCodesBelow80;
@@ -43,10 +53,8 @@ void CConverter::typeConversionFailed() {
     marlock::fatalError(marlock::InternalError::TypeConversion);
 }
 
-// Only the low byte of the space word names the space.
-std::uint8_t CConverter::translateSpace(std::uint32_t code) {
-    std::uint8_t space = static_cast<std::uint8_t>(code);
-    if (space >= std::size(kSpaceCode) || kSpaceCode[space] == kFatal)
-        marlock::fatalError(marlock::InternalError::SpaceTranslation);
-    return static_cast<std::uint8_t>(kSpaceCode[space]);
+const std::array<std::uint16_t, 0x100> CConverter::kSpaceCodeOf = kAllSpaceBytes;
+
+void CConverter::spaceTranslationFailed() {
+    marlock::fatalError(marlock::InternalError::SpaceTranslation);
 }
