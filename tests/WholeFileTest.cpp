@@ -245,6 +245,26 @@ const Bytes kMembers = memberList({member(0x0003, 0x12340001, "on"),
                                    member(0x0005, 0x56780002, "period"),
                                    member(0x0081, 0x9ABC0003, "a_member_with_a_longer_name")});
 
+// Names about the lengths where the name scan and copy change their method
+// (32 characters), names cut by a NUL early, at the 32nd character and past
+// it, and the longest.
+const std::string kCutEarly("cut\0after_the_nul", 17);
+const std::string kCutAt32 = std::string(31, 'n') + '\0';
+const std::string kCutLate = std::string(40, 'n') + '\0' + std::string(15, 't');
+const Bytes kLongAndCutMembers =
+    memberList({member(0x0003, 0x00010001, std::string(32, 'a')),
+                member(0x0004, 0x00020002, std::string(33, 'b')),
+                member(0x0005, 0x00030003, kCutEarly), member(0x0005, 0x00030003, kCutAt32),
+                member(0x0006, 0x00040004, kCutLate),
+                member(0x0007, 0x00050005, std::string(255, 'z'))});
+const Bytes kLongAndCutSymbols =
+    cat({namedSymbol(0x0004, 0x00000010, 0x0003, "?" + std::string(32, 'q')),
+         namedSymbol(0x0004, 0x00000020, 0x0003, std::string(33, 's')),
+         namedSymbol(0x0004, 0x00000030, 0x0003, kCutEarly),
+         namedSymbol(0x0004, 0x00000038, 0x0003, kCutAt32),
+         namedSymbol(0x0004, 0x00000040, 0x0003, kCutLate),
+         namedSymbol(0x0004, 0x00000050, 0x0003, "_" + std::string(254, 'u'))});
+
 INSTANTIATE_TEST_SUITE_P(
     EveryRecordKind, FastAndExactPaths,
     ::testing::Values(
@@ -263,6 +283,11 @@ INSTANTIATE_TEST_SUITE_P(
                                                               numberedSymbol(12, 0x00000008)})))},
         SplitCase{"members_0x23", cat({kMembers, typeWithMembers(0x0001, 0x0000)})},
         SplitCase{"members_0x25", cat({kMembers, namedWithMembers(0x00020000, "state")})},
+        SplitCase{"long_and_cut_member_names_0x23",
+                  cat({kLongAndCutMembers, typeWithMembers(0x0001, 0x0000)})},
+        SplitCase{"long_and_cut_member_names_0x25",
+                  cat({kLongAndCutMembers, namedWithMembers(0x00020000, "state")})},
+        SplitCase{"long_and_cut_symbol_names", symbols(0x00, kLongAndCutSymbols)},
         SplitCase{"space_typed", spaceTyped(0x0004, 0x0003, 0x02)},
         SplitCase{"value_chain", valueChain(0x0003, {0x00040000, 0x00020000, 0x00010000})},
         SplitCase{"parameters", cat({valueChain(0x0003, {0x00040000}),
