@@ -60,7 +60,20 @@ for name in Tolvane.exe Tolvane.HLP Marlock.dll marlock.exe LICENSE.txt; do
   [ -f "$installed/$name" ] || fail "$name was not installed"
 done
 [ -n "$(shortcut)" ] || fail "no Start-menu shortcut"
-[ "$(reg 'HKCR\.aof' /ve | sed -n 's/.*REG_SZ *//p')" = Marlock.AomfFile ] || fail ".aof is not Marlock.AomfFile"
+# The default value of a key, or nothing.
+default() { reg "$1" /ve | sed -n 's/.*REG_SZ *//p'; }
+# Once (of many runs) HKCR\.aof read empty here while the rest of the
+# installation was in place: on failure it is read again, and the keys
+# that make up HKCR's view are shown.
+aofType=$(default 'HKCR\.aof')
+if [ "$aofType" != Marlock.AomfFile ]; then
+  echo "HKCR\\.aof read '$aofType'; again, with the machine's and the user's classes:"
+  "$wine" reg query 'HKCR\.aof' 2>&1
+  "$wine" reg query 'HKLM\Software\Classes\.aof' 2>&1
+  "$wine" reg query 'HKCU\Software\Classes\.aof' 2>&1
+  aofType=$(default 'HKCR\.aof')
+fi
+[ "$aofType" = Marlock.AomfFile ] || fail ".aof is not Marlock.AomfFile"
 command=$(reg 'HKCR\Marlock.AomfFile\shell\open\command' /ve | sed -n 's/.*REG_SZ *//p')
 [ "$command" = '"C:\Program Files\Marlock\Tolvane.exe" "%1"' ] || fail ".aof files open with '$command'"
 reg 'HKCR\Marlock.AomfFile\DefaultIcon' /ve | grep -q 'Tolvane.exe,0' || fail "the .aof file type has no icon"
