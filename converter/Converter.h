@@ -95,11 +95,13 @@ public:
     // 0xFFFF, so code 0x80 + k becomes 0xFFFF - k; the codes below are
     // predefined and looked up.
     static constexpr std::uint32_t kNoTypeIndex = 0xFFFFFFFF;
-    // Both indices are at hand and one is chosen without a branch: the
-    // references of a file mix the two kinds at random.
+    // Both indices are at hand and one is chosen by a mask, without a
+    // branch (which GCC makes of a conditional expression in some callers):
+    // the references of a file mix the two kinds at random.
     static std::uint32_t translateType(std::uint32_t code) {
         const std::uint32_t predefined = kPredefinedTypeIndex[code & 0x7F];
-        const std::uint32_t index = code >= 0x80 ? 0x1007F - code : predefined;
+        const std::uint32_t own = 0u - static_cast<std::uint32_t>(code >= 0x80); // all ones, or 0
+        const std::uint32_t index = ((0x1007F - code) & own) | (predefined & ~own);
         if (index == kNoTypeIndex)
             typeConversionFailed();
         return index;

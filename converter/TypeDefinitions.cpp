@@ -94,8 +94,10 @@ void CConverter::readMemberList() {
     memberCount = 0; // the table and its count agree even if a member fails
     if (memberTable.size() < count)
         memberTable.resize(count);
+    // Reached once: a thread's own variable is looked up on each use.
+    MemberEntry* const members = memberTable.data();
     for (std::uint32_t i = 0; i < count; ++i) {
-        MemberEntry& member = memberTable[i];
+        MemberEntry& member = members[i];
         const std::uint8_t* fixed = input.lookAt(kFixed);
         const std::uint8_t* entry = fixed ? input.lookAt(kFixed + fixed[kFixed - 1]) : nullptr;
         if (!entry) {
@@ -107,7 +109,7 @@ void CConverter::readMemberList() {
         }
         const std::uint8_t nameBytes = entry[kFixed - 1];
         // With room to read past the name, names are scanned and copied in
-        // whole words (almost always; not at the end of the window).
+        // whole blocks (almost always; not at the end of the window).
         const bool padded = input.lookAt(kFixed + nameBytes + marlock::kShortName) != nullptr;
         input.advance(kFixed + nameBytes);
         member.typeIndex = translateType(entry[2] | entry[3] << 8);
