@@ -134,7 +134,7 @@ void BM_NameLengthAndCopy(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
-// The same where the bytes after the name may be read: whole words, and a
+// The same where the bytes after the name may be read: whole blocks, and a
 // short name copied as one block.
 void BM_NameLengthAndCopyPadded(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));

@@ -19,21 +19,28 @@ constexpr std::uint32_t kNumberedHeader = 4;     // ignored bytes before the ent
 constexpr std::uint32_t kNumberedEntry = 6;      // input bytes of one entry
 constexpr std::size_t kNumberedOutputEntry = 10; // output bytes of one entry
 
-// Writes the output name of the `length` characters at `chars` at `to` and
-// returns its length: "?name" becomes "_name", "_name" stays, anything else
-// gains a leading "_" (see translateSymbolName). With `block`, a short name
-// is copied as a block of kShortName bytes: both sides have room for it.
-std::size_t writeSymbolName(std::uint8_t* to, const std::uint8_t* chars, std::size_t length,
-                            bool block) {
-    const bool renamed = length > 0 && (chars[0] == '?' || chars[0] == '_');
-    const std::uint8_t* from = renamed ? chars + 1 : chars;
-    const std::size_t count = renamed ? length - 1 : length;
+// 1 when the name's first character is '?' or '_', which takes the place of
+// the leading "_" of the output name (see translateSymbolName), else 0: a
+// number, so that the choice takes no branch, for names of both kinds come
+// in any order.
+std::size_t leadKept(const std::uint8_t* chars, std::size_t length) {
+    const std::uint8_t first = length > 0 ? chars[0] : 0;
+    return static_cast<std::size_t>((first == '?') | (first == '_'));
+}
+
+// Writes the output name of the `length` characters at `chars` at `to`:
+// "_" and the characters after the first when `kept` (see leadKept), else
+// after none. With `block`, a short name is copied as a block of kShortName
+// bytes: both sides have room for it.
+void writeSymbolName(std::uint8_t* to, const std::uint8_t* chars, std::size_t length,
+                     std::size_t kept, bool block) {
+    const std::uint8_t* from = chars + kept;
+    const std::size_t count = length - kept;
     to[0] = '_';
     if (block && count <= marlock::kShortName)
         std::memcpy(to + 1, from, marlock::kShortName);
     else
         marlock::copyBytes(to + 1, from, count);
-    return count + 1;
 }
 } // namespace
 
@@ -84,7 +91,7 @@ void CConverter::convertNamedSymbols(std::uint8_t kind, std::uint32_t body) {
         if (kNamedEntryFixed + nameLength > body)
             marlock::fatalError(InternalError::SymbolDescription);
         // With room to read past the name, it is scanned and copied in whole
-        // words (almost always; not at the end of the window).
+        // blocks (almost always; not at the end of the window).
         const bool padded =
             input.lookAt(kNamedEntryFixed + nameLength + marlock::kShortName) != nullptr;
         input.advance(kNamedEntryFixed + nameLength);
@@ -95,8 +102,8 @@ void CConverter::convertNamedSymbols(std::uint8_t kind, std::uint32_t body) {
         const std::uint8_t* name = entry + kNamedEntryFixed;
         const std::size_t length = padded ? marlock::lengthBeforeNulPadded(name, nameLength)
                                           : marlock::lengthBeforeNul(name, nameLength);
-        const std::size_t outLength = length > 0 && (name[0] == '?' || name[0] == '_') ? length
-                                                                                      : length + 1;
+        const std::size_t kept = leadKept(name, length);
+        const std::size_t outLength = length + 1 - kept;
         if (outLength > 255)
             marlock::fatalError(InternalError::SymbolDescription);
         if (10 + outLength > record.room()) {
@@ -112,7 +119,7 @@ void CConverter::convertNamedSymbols(std::uint8_t kind, std::uint32_t body) {
         at[7] = static_cast<std::uint8_t>(outType);
         at[8] = static_cast<std::uint8_t>(outType >> 8);
         at[9] = static_cast<std::uint8_t>(outLength);
-        writeSymbolName(at + 10, name, length, block);
+        writeSymbolName(at + 10, name, length, kept, block);
     }
     record.endRecord();
     input.skipByte();

@@ -247,7 +247,7 @@ const Bytes kMembers = memberList({member(0x0003, 0x12340001, "on"),
 
 // Names about the lengths where the name scan and copy change their method
 // (32 characters), names cut by a NUL early, at the 32nd character and past
-// it, and the longest.
+// it, the longest, and names of no character.
 const std::string kCutEarly("cut\0after_the_nul", 17);
 const std::string kCutAt32 = std::string(31, 'n') + '\0';
 const std::string kCutLate = std::string(40, 'n') + '\0' + std::string(15, 't');
@@ -263,7 +263,9 @@ const Bytes kLongAndCutSymbols =
          namedSymbol(0x0004, 0x00000030, 0x0003, kCutEarly),
          namedSymbol(0x0004, 0x00000038, 0x0003, kCutAt32),
          namedSymbol(0x0004, 0x00000040, 0x0003, kCutLate),
-         namedSymbol(0x0004, 0x00000050, 0x0003, "_" + std::string(254, 'u'))});
+         namedSymbol(0x0004, 0x00000050, 0x0003, "_" + std::string(254, 'u')),
+         namedSymbol(0x0004, 0x00000060, 0x0003, std::string("\0?", 2)),
+         namedSymbol(0x0004, 0x00000070, 0x0003, "")});
 
 INSTANTIATE_TEST_SUITE_P(
     EveryRecordKind, FastAndExactPaths,
