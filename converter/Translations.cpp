@@ -26,34 +26,26 @@ constexpr std::int32_t kSpaceCode[] = {
     0x20,   0x11,   kFatal, 0x04,   0x03,   0x06,   0x11,
 };
 
-// kTypeIndex spread over every code below 0x80, for translateType.
-constexpr auto kAllCodesBelow80 = [] {
-    std::array<std::uint32_t, 0x80> table{};
-    for (std::size_t code = 0; code < table.size(); ++code)
-        table[code] = code < std::size(kTypeIndex) && kTypeIndex[code] != kFatal
-                          ? static_cast<std::uint32_t>(kTypeIndex[code])
-                          : CConverter::kNoTypeIndex;
+// `codes` spread over a table of every code, with `none` for the codes
+// that it does not list or marks fatal.
+template <typename Index, std::size_t kCodes, std::size_t kListed>
+constexpr std::array<Index, kCodes> everyCode(const std::int32_t (&codes)[kListed], Index none) {
+    std::array<Index, kCodes> table{};
+    for (std::size_t code = 0; code < kCodes; ++code)
+        table[code] = code < kListed && codes[code] != kFatal ? static_cast<Index>(codes[code]) : none;
     return table;
-}();
-
-// kSpaceCode spread over every byte, for translateSpace.
-constexpr auto kAllSpaceBytes = [] {
-    std::array<std::uint16_t, 0x100> table{};
-    for (std::size_t code = 0; code < table.size(); ++code)
-        table[code] = code < std::size(kSpaceCode) && kSpaceCode[code] != kFatal
-                          ? static_cast<std::uint16_t>(kSpaceCode[code])
-                          : CConverter::kNoSpaceCode;
-    return table;
-}();
+}
 } // namespace
 
-const std::array<std::uint32_t, 0x80> CConverter::kPredefinedTypeIndex = kAllCodesBelow80;
+const std::array<std::uint32_t, 0x80> CConverter::kPredefinedTypeIndex =
+    everyCode<std::uint32_t, 0x80>(kTypeIndex, kNoTypeIndex);
 
 void CConverter::typeConversionFailed() {
     marlock::fatalError(marlock::InternalError::TypeConversion);
 }
 
-const std::array<std::uint16_t, 0x100> CConverter::kSpaceCodeOf = kAllSpaceBytes;
+const std::array<std::uint16_t, 0x100> CConverter::kSpaceCodeOf =
+    everyCode<std::uint16_t, 0x100>(kSpaceCode, kNoSpaceCode);
 
 void CConverter::spaceTranslationFailed() {
     marlock::fatalError(marlock::InternalError::SpaceTranslation);
