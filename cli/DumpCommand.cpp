@@ -36,9 +36,8 @@ using format::TypeDefinitionKind;
 namespace {
 
 const char* scopeKindName(std::uint32_t kind) {
-    static const char* const names[] = {"module start", "scope open", "scope open \"0\"",
-                                        "module end", "scope close", "scope close \"0\""};
-    return kind < 6 ? names[kind] : "unknown kind";
+    const char* name = format::scopeKindName(kind);
+    return name ? name : "unknown kind";
 }
 
 const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }

@@ -13,26 +13,35 @@
 
 namespace format {
 
-// Record types of an OMF XA file.
+// Record types of an OMF XA file (OmfRecords.def).
 enum class OmfRecord : std::uint8_t {
-    FileEnd = 0x04,        // n path(n)
-    Code = 0x06,           // 06 firstWord(2) address(4) code bytes
-    Scope = 0x0A,          // 02 kind attribute n name(n)
-    Symbols = 0x12,        // kind layout entries
-    TypeDefinition = 0x20, // inner(1) 06 ownIndex(2) fields of the kind
-    Banner = 0x37,         // 01 0222 41 n banner(n)
-    FileHeader = 0xFF,     // 01 01 n path(n)
+#define OMF_RECORD(Name, Type, Text) Name = Type,
+#include "OmfRecords.def"
 };
 
 // Kinds of scope record 0x0A.
 enum class ScopeKind : std::uint8_t {
-    ModuleStart = 0,
-    ScopeOpen = 1,
-    ScopeOpenZero = 2, // a scope named "0"
-    ModuleEnd = 3,
-    ScopeClose = 4,
-    ScopeCloseZero = 5,
+#define OMF_SCOPE_KIND(Name, Kind, Text) Name = Kind,
+#include "OmfRecords.def"
 };
+
+// The name of an OMF XA record type, or null for a type that is not one.
+inline const char* omfRecordName(std::uint8_t type) {
+    switch (type) {
+#define OMF_RECORD(Name, Type, Text) case Type: return Text;
+#include "OmfRecords.def"
+    }
+    return nullptr;
+}
+
+// The name of a scope kind: "module start", ..., or null.
+inline const char* scopeKindName(std::uint32_t kind) {
+    switch (kind) {
+#define OMF_SCOPE_KIND(Name, Kind, Text) case Kind: return Text;
+#include "OmfRecords.def"
+    }
+    return nullptr;
+}
 
 // Layout bytes of symbol record 0x12: the shape of its entries.
 enum class SymbolLayout : std::uint8_t {

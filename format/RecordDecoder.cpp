@@ -100,41 +100,11 @@ std::string formatProblem(int first) {
 
 namespace {
 const char kUnknown[] = "unknown";
-
-const char* aomfTypeName(AomfRecord type) {
-    switch (type) {
-    case AomfRecord::FileStart: return "file start";
-    case AomfRecord::ModuleStart: return "module start";
-    case AomfRecord::ModuleAttribute: return "module attribute";
-    case AomfRecord::ModuleEnd: return "module end";
-    case AomfRecord::ScopeOpen: return "scope open";
-    case AomfRecord::ScopeClose: return "scope close";
-    case AomfRecord::Code: return "code";
-    case AomfRecord::Symbols: case AomfRecord::SymbolsAlso: return "symbols";
-    case AomfRecord::TypeDefinition: return "type definition";
-    case AomfRecord::Passed32: case AomfRecord::Passed42: case AomfRecord::Passed9A:
-    case AomfRecord::Passed9C: return "passed over";
-    }
-    return kUnknown;
-}
-
-const char* omfTypeName(OmfRecord type) {
-    switch (type) {
-    case OmfRecord::FileHeader: return "file header";
-    case OmfRecord::Banner: return "banner";
-    case OmfRecord::FileEnd: return "file end";
-    case OmfRecord::Scope: return "scope";
-    case OmfRecord::Code: return "code";
-    case OmfRecord::Symbols: return "symbols";
-    case OmfRecord::TypeDefinition: return "type definition";
-    }
-    return kUnknown;
-}
 } // namespace
 
 const char* recordTypeName(std::uint8_t type, Format format) {
-    return format == Format::Aomf ? aomfTypeName(static_cast<AomfRecord>(type))
-                                  : omfTypeName(static_cast<OmfRecord>(type));
+    const char* name = format == Format::Aomf ? aomfRecordName(type) : omfRecordName(type);
+    return name ? name : kUnknown;
 }
 
 const char* DecodedRecord::typeName() const { return recordTypeName(type, format); }
