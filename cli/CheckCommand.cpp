@@ -9,6 +9,8 @@
 #include "InputFile.h"
 #include "JsonDump.h"
 #include "OmfChecker.h"
+#include "OmfRecords.h"
+#include "OmfReading.h"
 #include "RecordScanner.h"
 #include "Text.h"
 
@@ -16,7 +18,6 @@ namespace cli {
 
 using format::Finding;
 using format::Findings;
-using format::FramedRecord;
 using format::OmfChecker;
 using format::RecordScanner;
 
@@ -37,8 +38,6 @@ Checked checkFile(InputFile& input) {
         return checked;
     }
     RecordScanner scanner(input);
-    OmfChecker checker;
-    FramedRecord r;
     try {
         const int first = scanner.firstByte();
         if (first < 0) {
@@ -55,17 +54,18 @@ Checked checkFile(InputFile& input) {
                                    : ")");
             return checked;
         }
-        while (scanner.next(r)) {
-            Findings found = checker.record(r);
+        format::OmfReading reading(std::move(scanner));
+        OmfChecker checker(reading);
+        Findings found;
+        bool more = true;
+        while (more) {
+            more = checker.next(found);
             checked.findings.insert(checked.findings.end(), found.begin(), found.end());
-            ++checked.records;
         }
+        checked.records = checker.records();
     } catch (const InputFile::ReadError& why) {
         checked.failure = why.what();
-        return checked;
     }
-    Findings found = checker.finish(scanner.offset());
-    checked.findings.insert(checked.findings.end(), found.begin(), found.end());
     return checked;
 }
 

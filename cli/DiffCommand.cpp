@@ -10,6 +10,7 @@
 #include "Json.h"
 #include "JsonDump.h"
 #include "RecordDiff.h"
+#include "FileReading.h"
 #include "RecordScanner.h"
 
 namespace cli {
@@ -70,7 +71,7 @@ private:
 };
 
 // Whether a file is empty: kEmpty, kNotEmpty, or kUnknown when it cannot be
-// opened or read (formatOf says why).
+// opened or read (its reading says why).
 constexpr int kEmpty = 1, kNotEmpty = 2, kUnknown = 4;
 int emptiness(InputFile& input, RecordScanner& scanner) {
     if (!input.isOpen())
@@ -105,18 +106,33 @@ int runDiff(const std::string& pathA, const std::string& pathB, const DiffOption
         differences.difference(format::emptinessDifference(emptyA == kEmpty, rules));
         differences.finish(inputA.name(), inputB.name());
     } else {
-        Format formatA, formatB;
-        const bool readableA = formatOf(inputA, scannerA, formatA, report);
-        const bool readableB = formatOf(inputB, scannerB, formatB, report);
-        if (!readableA || !readableB)
+        // Each file's reading, or why it has none.
+        const auto open = [&report](InputFile& input, RecordScanner& scanner) {
+            std::string why = input.openFailure();
+            std::unique_ptr<format::RecordReading> reading;
+            if (input.isOpen()) {
+                try {
+                    reading = marlock::openReading(std::move(scanner), why);
+                } catch (const InputFile::ReadError& error) {
+                    why = error.what();
+                }
+            }
+            if (!reading)
+                report.error(input.name(), why);
+            return reading;
+        };
+        const auto readingA = open(inputA, scannerA);
+        const auto readingB = open(inputB, scannerB);
+        if (!readingA || !readingB)
             return 2;
-        if (formatA != formatB) {
-            report.error(inputB.name(),
-                         format::mismatchedFormats(formatA, formatB, printable(inputA.name())));
+        if (readingA->format() != readingB->format()) {
+            report.error(inputB.name(), format::mismatchedFormats(
+                                            readingA->format(), readingB->format(),
+                                            printable(inputA.name())));
             return 2;
         }
         try {
-            format::compareRecords(scannerA, scannerB, formatA, rules, differences);
+            format::compareRecords(*readingA, *readingB, rules, differences);
         } catch (const format::UnreadableSide& trouble) {
             report.error((trouble.side == 0 ? inputA : inputB).name(), trouble.what());
             return 2;

@@ -9,12 +9,12 @@
 #include "Command.h"
 
 #include "AomfRecords.h"
+#include "FileRecords.h"
 #include "InputFile.h"
 #include "Numbers.h"
 #include "OmfRecords.h"
 #include "JsonDump.h"
 #include "RecordDecoder.h"
-#include "RecordScanner.h"
 
 namespace cli {
 
@@ -24,8 +24,6 @@ using format::Field;
 using format::FieldList;
 using format::Format;
 using format::FramedRecord;
-using format::RecordScanner;
-using format::decodeRecord;
 using format::formatName;
 using format::hex;
 using format::hexBytes;
@@ -77,11 +75,6 @@ void showAfterFields(const FieldList& f, std::ostream& out, const Limits& limits
             << " after the fields: " << hexOf(rest->bytes, limits.other) << "\n";
 }
 
-// What the converter remembers between type definition records.
-struct AomfState {
-    std::uint32_t storedMembers = 0;
-};
-
 void showAomfSymbols(const DecodedRecord& d, std::ostream& out) {
     out << "    kind " << hex(d.fields.numberOf("kind")) << "\n";
     for (const FieldList& e : d.entries) {
@@ -95,7 +88,7 @@ void showAomfSymbols(const DecodedRecord& d, std::ostream& out) {
     }
 }
 
-void showAomfTypeDefinition(const DecodedRecord& d, std::ostream& out, AomfState& state) {
+void showAomfTypeDefinition(const DecodedRecord& d, std::ostream& out) {
     const FieldList& f = d.fields;
     const std::uint32_t kind = f.numberOf("kind");
     out << "    kind " << hex(kind);
@@ -108,7 +101,6 @@ void showAomfTypeDefinition(const DecodedRecord& d, std::ostream& out, AomfState
             out << "      type " << hex(e.numberOf("type"), 4) << "  value "
                 << hex(e.numberOf("value"), 8) << "  name " << format::quoted(e.textOf("name"))
                 << "\n";
-        state.storedMembers = count;
         return;
     }
     case TypeDefinitionKind::SpaceTyped:
@@ -125,16 +117,14 @@ void showAomfTypeDefinition(const DecodedRecord& d, std::ostream& out, AomfState
     case TypeDefinitionKind::TypeWithMembers: {
         const std::uint32_t list = f.numberOf("list_code");
         out << "  leading type " << hex(f.numberOf("leading_type"), 4) << "  list code " << list
-            << "  uses " << state.storedMembers << " stored member" << plural(state.storedMembers)
+            << "  uses " << d.storedMembers << " stored member" << plural(d.storedMembers)
             << (list == 11 ? " (not written: list code 11)" : "") << "\n";
-        state.storedMembers = 0;
         return;
     }
     case TypeDefinitionKind::NamedWithMembers:
         out << "  value " << hex(f.numberOf("value"), 8) << "  name "
-            << format::quoted(f.textOf("name")) << "  uses " << state.storedMembers
-            << " stored member" << plural(state.storedMembers) << "\n";
-        state.storedMembers = 0;
+            << format::quoted(f.textOf("name")) << "  uses " << d.storedMembers
+            << " stored member" << plural(d.storedMembers) << "\n";
         return;
     case TypeDefinitionKind::TypeWithParameters: {
         const std::vector<std::uint8_t>& parameters = f.bytesOf("parameters");
@@ -145,19 +135,19 @@ void showAomfTypeDefinition(const DecodedRecord& d, std::ostream& out, AomfState
     }
 }
 
-void showAomfContent(const DecodedRecord& d, std::ostream& out, AomfState& state,
-                     const Limits& limits) {
+void showAomfContent(const DecodedRecord& d, std::ostream& out, const Limits& limits) {
     const FieldList& f = d.fields;
     switch (static_cast<AomfRecord>(d.type)) {
     case AomfRecord::ModuleStart:
         out << "    module " << format::quoted(f.textOf("module")) << "\n";
         break;
-    case AomfRecord::ModuleAttribute: {
-        const std::uint32_t first = f.numberOf("first_content_byte");
-        out << "    first content byte " << hex(first) << ": attribute "
-            << (first == format::kAttributeOneMark ? 1 : 2) << "\n";
+    case AomfRecord::ModuleAttribute:
+        if (const Field* first = f.find("first_content_byte"))
+            out << "    first content byte " << hex(first->number) << ": attribute "
+                << (first->number == format::kAttributeOneMark ? 1 : 2) << "\n";
+        else
+            out << "    no content\n";
         break;
-    }
     case AomfRecord::ScopeOpen:
         out << "    scope " << format::quoted(f.textOf("scope")) << "\n";
         break;
@@ -171,7 +161,7 @@ void showAomfContent(const DecodedRecord& d, std::ostream& out, AomfState& state
         showAomfSymbols(d, out);
         break;
     case AomfRecord::TypeDefinition:
-        showAomfTypeDefinition(d, out, state);
+        showAomfTypeDefinition(d, out);
         break;
     default:
         showContent(f, out, limits);
@@ -238,12 +228,12 @@ void showOmfContent(const DecodedRecord& d, std::ostream& out, const Limits& lim
 // One record as text: a line with its offset, type, length and (OMF XA) its
 // checksum judged, then its fields, or its raw bytes and why they do not
 // decode.
-void showRecord(const DecodedRecord& d, std::ostream& out, AomfState& state,
-                const Limits& limits) {
+void showRecord(const DecodedRecord& d, std::ostream& out, const Limits& limits) {
     out << "offset " << d.offset << "  type " << hex(d.type) << " (" << d.typeName() << ")";
     if (d.hasLength)
         out << "  length " << d.length;
-    if (d.format == Format::Omf && d.hasChecksum)
+    // An AOMF checksum is shown when it is wrong.
+    if (d.hasChecksum && (d.format == Format::Omf || !d.checksumRight()))
         out << "  checksum " << hex(d.checksum)
             << (d.checksumRight() ? " ok" : " wrong (expected " + hex(d.expectedChecksum) + ")");
     out << "\n";
@@ -255,7 +245,7 @@ void showRecord(const DecodedRecord& d, std::ostream& out, AomfState& state,
     if (d.format == Format::Omf)
         showOmfContent(d, out, limits);
     else
-        showAomfContent(d, out, state, limits);
+        showAomfContent(d, out, limits);
 }
 
 bool selected(const FramedRecord& r, Format format, const RecordSelection& selection) {
@@ -283,60 +273,57 @@ bool pastSelection(const FramedRecord& r, const RecordSelection& selection) {
 // Dumps one file: as text after a line with its name and format, with an
 // empty line before them when another file's dump came first; or as JSON
 // Lines, after an object naming its format, each object naming the file
-// when there are several. Returns 0, or 1 when the file cannot be read, is
-// in neither format, or has a record that is shown and does not decode.
-// Stops early when standard output fails.
+// when there are several. Every record is read, and those selected shown;
+// a record that does not decode is shown raw, with the reason, and the dump
+// goes on past it. Returns the file's status (FileRecords.h: what it shows,
+// and the file as a whole). Stops early when standard output fails.
 int dumpFile(InputFile& input, const DumpOptions& options, bool nameFiles, bool& dumpedBefore,
              std::ostream& out, const Reporter& report) {
-    RecordScanner scanner(input);
-    Format format;
-    if (!formatOf(input, scanner, format, report))
+    FileRecords records(input, report,
+                        options.ignoreChecksums ? FileRecords::Checksums::Warn
+                                                : FileRecords::Checksums::Refuse,
+                        FileRecords::Faults::GoOn);
+    if (!records.open())
         return 1;
+    const Format format = records.format();
     const std::string* file = nameFiles ? &input.name() : nullptr;
-    try {
-        if (options.json) {
-            out << format::dumpHeaderJson(format, MARLOCK_VERSION, file) << "\n";
-        } else {
-            if (dumpedBefore)
-                out << "\n";
-            out << printable(input.name()) << ": " << formatName(format) << "\n";
-        }
-        dumpedBefore = true;
-        const Limits limits = options.full ? Limits::none() : Limits();
-        const RecordSelection& selection = options.selection;
-        AomfState state;
-        FramedRecord r;
-        std::uint64_t undecoded = 0;
-        bool past = false;
-        while (out && !past && scanner.next(r)) {
-            past = pastSelection(r, selection) || r.truncated;
-            if (!selected(r, format, selection))
-                continue;
-            const DecodedRecord d = decodeRecord(r, format);
-            if (options.json)
-                out << jsonLine(d, r, file) << "\n";
-            else
-                showRecord(d, out, state, limits);
-            // What cannot be decoded is dumped raw; it fails the file, as
-            // check fails it.
-            if (!d.decoded && undecoded++ == 0)
-                report.error(input.name(), "offset " + std::to_string(d.offset) + ": record " +
-                                               hex(d.type) + " (" + d.typeName() +
-                                               ") does not decode: " + d.reason);
-        }
-        if (undecoded > 1)
-            report.error(input.name(), std::to_string(undecoded) + " records do not decode");
-        if (selection.byOffset && scanner.offset() <= selection.start && out) {
-            report.error(input.name(), "offset " + std::to_string(selection.start) +
-                                           " is past the end of the file (" +
-                                           std::to_string(scanner.offset()) + " bytes)");
-            return 1;
-        }
-        return undecoded > 0 ? 1 : 0;
-    } catch (const InputFile::ReadError& why) {
-        report.error(input.name(), why.what());
+    if (options.json) {
+        out << format::dumpHeaderJson(format, MARLOCK_VERSION, file) << "\n";
+    } else {
+        if (dumpedBefore)
+            out << "\n";
+        out << printable(input.name()) << ": " << formatName(format) << "\n";
+    }
+    dumpedBefore = true;
+    const Limits limits = options.full ? Limits::none() : Limits();
+    const RecordSelection& selection = options.selection;
+    format::RecordBuilder builder(format);
+    bool past = false;
+    while (out && !past && records.next(builder)) {
+        const FramedRecord& r = records.record();
+        past = pastSelection(r, selection) || r.truncated;
+        if (!selected(r, format, selection))
+            continue;
+        records.judge();
+        const format::RecordReading& reading = records.reading();
+        const DecodedRecord d = builder.take(r, reading.fault(), reading.expectedChecksum());
+        if (options.json)
+            out << jsonLine(d, r, file) << "\n";
+        else
+            showRecord(d, out, limits);
+    }
+    // What is past the selection is read too, so that the file is known
+    // to be whole.
+    while (out && records.next(builder)) {
+    }
+    if (selection.byOffset && records.reading().offset() <= selection.start && out) {
+        report.error(input.name(), "offset " + std::to_string(selection.start) +
+                                       " is past the end of the file (" +
+                                       std::to_string(records.reading().offset()) + " bytes)");
+        records.finish();
         return 1;
     }
+    return records.finish();
 }
 
 } // namespace
@@ -419,6 +406,8 @@ Command addDumpCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
                      "per line (JSON Lines), and nothing else");
     parser->add_flag("--full", options->full,
                      "Show every code byte and every byte of each field, not the first 16 or 32");
+    parser->add_flag("--ignore-checksums", options->ignoreChecksums,
+                     "Take records with a wrong checksum as they are, with a warning");
     parser->add_option("--type", *types,
                        "Only records of type T: a number (0x06) or a name (code); may be given "
                        "more than once")

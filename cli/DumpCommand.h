@@ -28,16 +28,18 @@ struct RecordSelection {
 };
 
 struct DumpOptions {
-    bool json = false;      // JSON Lines instead of text
-    bool full = false;      // no byte field cut short
+    bool json = false;            // JSON Lines instead of text
+    bool full = false;            // no byte field cut short
+    bool ignoreChecksums = false; // records with a wrong checksum are taken as they are
     RecordSelection selection;
 };
 
 // Dumps each file in turn ("-" is standard input) to `out`: as text, each
 // after a line with its name and format, files apart by an empty line; or
 // as JSON Lines, a first object naming each file's format. Returns 0, or 1
-// when any file cannot be read or is in neither format, when a record it
-// shows does not decode, or when `out` cannot be written (then at once).
+// when any file cannot be read whole or is in neither format, when a record
+// it shows does not decode or has a wrong checksum, or when `out` cannot be
+// written (then at once).
 int runDump(const std::vector<std::string>& paths, const DumpOptions& options, std::ostream& out,
             const Reporter& report);
 

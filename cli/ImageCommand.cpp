@@ -19,18 +19,13 @@
 #include "IntelHex.h"
 #include "Numbers.h"
 #include "OutputFile.h"
-#include "RecordDecoder.h"
-#include "RecordReading.h"
-#include "RecordScanner.h"
+#include "FileRecords.h"
 #include "SRecord.h"
 #include "Text.h"
 
 namespace cli {
 
 using format::CodeImage;
-using format::Format;
-using format::FramedRecord;
-using format::RecordScanner;
 
 namespace {
 
@@ -121,34 +116,24 @@ private:
     std::thread thread_;
 };
 
-// Reads every record: the code records into the image, the others decoded
-// only so that a file that does not decode is known. Returns 0, or 1 when a
-// record does not decode or the file cannot be read.
+// Reads every record, the code records into the image. Returns the file's
+// status (FileRecords.h).
 int read(InputFile& input, std::uint32_t file, bool ignoreChecksums, CodeImage& image,
          const Reporter& report) {
-    RecordScanner scanner(input);
-    Format format;
-    if (!formatOf(input, scanner, format, report))
+    FileRecords records(input, report,
+                        ignoreChecksums ? FileRecords::Checksums::Warn
+                                        : FileRecords::Checksums::Refuse);
+    records.sayOfRefusedChecksums("records with a wrong checksum make no image; nothing written "
+                                  "(--ignore-checksums takes them as they are)");
+    if (!records.open())
         return 1;
-    scanner.setFraming(format::framingAsConverted(format));
-    RecordReading reading(input, format, report,
-                          ignoreChecksums ? RecordReading::Checksums::Warn
-                                          : RecordReading::Checksums::Refuse);
     format::ByteSpan all;
     if (input.whole(all))
         image.expect(all.size());
-    FramedRecord r;
-    try {
-        while (scanner.next(r)) {
-            std::string reason;
-            image.record(r, format, file, scanner.inPlace(), reason);
-            if (!reading.take(r, reason))
-                break;
-        }
-    } catch (const InputFile::ReadError& why) {
-        reading.failed(why.what());
+    CodeImage::FileCode code(image, file, records.reading().inPlace());
+    while (records.read(code)) {
     }
-    return reading.finish();
+    return records.finish();
 }
 
 // What makes the image impossible: bytes without an address, or (unless
@@ -361,7 +346,7 @@ Command addImageCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
     parser->add_flag("--force", options->force,
                      "Write a binary image to standard output even when it is a terminal");
     parser->add_flag("--ignore-checksums", options->ignoreChecksums,
-                     "Take OMF XA records whose checksum is wrong as they are, with a warning, "
+                     "Take records whose checksum is wrong as they are, with a warning, "
                      "instead of refusing the image");
     parser->add_flag("--allow-overlap", options->allowOverlap,
                      "Where records place different bytes at one address, take the later "

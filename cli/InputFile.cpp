@@ -169,33 +169,4 @@ std::size_t InputFile::readSome(std::uint8_t* to, std::size_t count) {
     }
 }
 
-bool formatOf(InputFile& input, format::RecordScanner& scanner, format::Format& fileFormat,
-              std::string& why) {
-    if (!input.isOpen()) {
-        why = input.openFailure();
-        return false;
-    }
-    int first = -1;
-    try {
-        first = scanner.firstByte();
-    } catch (const InputFile::ReadError& error) {
-        why = error.what();
-        return false;
-    }
-    if (format::formatFromFirstByte(first, fileFormat))
-        return true;
-    why = format::formatProblem(first);
-    return false;
-}
-
-bool formatOf(InputFile& input, format::RecordScanner& scanner, format::Format& fileFormat,
-              const Reporter& report) {
-    std::string why;
-    if (formatOf(input, scanner, fileFormat, why))
-        return true;
-    report.error(input.name(), why);
-    return false;
-}
-
-
 } // namespace cli

@@ -62,14 +62,6 @@ private:
                               // open on a file at another place than its start
 };
 
-// The format of an open file from its first byte; reports why and returns
-// false when the file cannot be opened or read, or is in neither format.
-bool formatOf(InputFile& input, format::RecordScanner& scanner, format::Format& fileFormat,
-              const Reporter& report);
-// The same, with the reason in `why` instead of a message.
-bool formatOf(InputFile& input, format::RecordScanner& scanner, format::Format& fileFormat,
-              std::string& why);
-
 } // namespace cli
 
 #endif

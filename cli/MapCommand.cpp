@@ -12,36 +12,23 @@
 #include "MapPicture.h"
 #include "MemoryMap.h"
 #include "OutputFile.h"
-#include "RecordDecoder.h"
-#include "RecordReading.h"
-#include "RecordScanner.h"
+#include "FileRecords.h"
 
 namespace cli {
 
-using format::Format;
-using format::FramedRecord;
 using format::MemoryMap;
-using format::RecordScanner;
 
 namespace {
 
-// Reads every record of the file into `map`. Returns the file's status: 0,
-// or 1 when a record does not decode or the file cannot be read.
-void read(InputFile& input, RecordScanner& scanner, RecordReading& reading, MemoryMap& map) {
-    FramedRecord r;
-    try {
-        while (scanner.next(r)) {
-            std::string reason;
-            map.record(r, reason);
-            if (!reading.take(r, reason))
-                break;
-        }
-    } catch (const InputFile::ReadError& why) {
-        reading.failed(why.what());
+// Reads every record of the file into `map`. Returns the file's status
+// (FileRecords.h).
+int read(InputFile& input, FileRecords& records, MemoryMap& map) {
+    while (records.read(map)) {
     }
     map.finish(input);
-    if (!reading.whole())
-        map.markIncomplete(reading.failure());
+    if (!records.whole())
+        map.markIncomplete(records.failure());
+    return records.finish();
 }
 
 void warnOfOverlaps(const MemoryMap& map, const std::string& file, const Reporter& report) {
@@ -85,15 +72,13 @@ int drawPicture(const MemoryMap& map, const std::string& path, const std::string
 
 int mapFile(const std::string& path, InputFile& input, const MapOptions& options, bool several,
             bool& mappedBefore, std::ostream& out, const Reporter& report) {
-    RecordScanner scanner(input);
-    Format format;
-    if (!formatOf(input, scanner, format, report))
+    FileRecords records(input, report,
+                        options.ignoreChecksums ? FileRecords::Checksums::Warn
+                                                : FileRecords::Checksums::Refuse);
+    if (!records.open())
         return 1;
-    scanner.setFraming(format::framingAsConverted(format));
-    MemoryMap map(format);
-    RecordReading reading(input, format, report);
-    read(input, scanner, reading, map);
-    const int status = reading.finish();
+    MemoryMap map(records.format());
+    const int status = read(input, records, map);
     warnOfOverlaps(map, input.name(), report);
     report.info(printable(input.name()) + ": " + std::to_string(map.records()) +
                 " code records in " + std::to_string(map.modules().size() - 1) + " modules");
@@ -145,6 +130,8 @@ Command addMapCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
                        "SVG file PICTURE (one FILE only; - draws to standard output instead "
                        "of the tables)")
         ->type_name("PICTURE");
+    parser->add_flag("--ignore-checksums", options->ignoreChecksums,
+                     "Take records with a wrong checksum as they are, with a warning");
     addVerbosityFlags(*parser, verbosity);
     parser->footer(
         "\nFor each module, the runs of contiguous addresses its code records fill (START\n"

@@ -15,14 +15,15 @@
 namespace cli {
 
 struct MapOptions {
-    bool json = false; // one JSON object per file instead of the tables
-    std::string svg;   // where to draw the picture, when given ("-": standard output)
+    bool json = false;            // one JSON object per file instead of the tables
+    std::string svg;              // where to draw the picture, when given ("-": standard output)
+    bool ignoreChecksums = false; // records with a wrong checksum are taken as they are
 };
 
 // Maps each file in turn ("-" is standard input) to `out`. Returns 0, or 1
-// when any file cannot be read, is in neither format or has a record that
-// does not decode (what came before it is mapped), when the picture cannot
-// be written, or when `out` cannot be written (then at once).
+// when any file cannot be read whole (what came before is mapped; see
+// FileRecords.h) or is in neither format, when the picture cannot be
+// written, or when `out` cannot be written (then at once).
 int runMap(const std::vector<std::string>& paths, const MapOptions& options, std::ostream& out,
            const Reporter& report);
 

@@ -6,18 +6,13 @@
 #include <iostream>
 
 #include "Command.h"
+#include "FileRecords.h"
 #include "InputFile.h"
 #include "Numbers.h"
-#include "RecordDecoder.h"
-#include "RecordReading.h"
-#include "RecordScanner.h"
 #include "Text.h"
 
 namespace cli {
 
-using format::Format;
-using format::FramedRecord;
-using format::RecordScanner;
 using format::SymbolListing;
 
 namespace {
@@ -39,15 +34,14 @@ void show(const SymbolListing& listing, bool json, const std::string* file, std:
 }
 
 // Lists one file: as a table under a line naming the file when there are
-// several, or as JSON Lines. Returns 0, or 1 when the file cannot be read
-// or a record does not decode.
+// several, or as JSON Lines. Returns the file's status (FileRecords.h).
 int listFile(InputFile& input, const SymbolsOptions& options, bool several, bool& listedBefore,
              std::ostream& out, const Reporter& report) {
-    RecordScanner scanner(input);
-    Format format;
-    if (!formatOf(input, scanner, format, report))
+    FileRecords records(input, report,
+                        options.ignoreChecksums ? FileRecords::Checksums::Warn
+                                                : FileRecords::Checksums::Refuse);
+    if (!records.open())
         return 1;
-    scanner.setFraming(format::framingAsConverted(format));
     const std::string* file = options.json && several ? &input.name() : nullptr;
     if (!options.json) {
         if (several)
@@ -55,30 +49,21 @@ int listFile(InputFile& input, const SymbolsOptions& options, bool several, bool
         out << format::symbolHeader(options.entries) << "\n";
     }
     listedBefore = true;
-    SymbolListing listing(format, options.entries, options.filter);
-    RecordReading reading(input, format, report);
-    FramedRecord r;
-    try {
-        while (out && scanner.next(r)) {
-            std::string reason;
-            listing.record(r, reason);
-            if (!reading.take(r, reason))
-                break;
-            if (options.order == SymbolListing::Order::None) {
-                show(listing, options.json, file, out);
-                listing.clear();
-            }
+    SymbolListing listing(records.format(), options.entries, options.filter);
+    while (out && records.read(listing)) {
+        if (options.order == SymbolListing::Order::None) {
+            listing.sort(SymbolListing::Order::None);
+            show(listing, options.json, file, out);
+            listing.clear();
         }
-    } catch (const InputFile::ReadError& why) {
-        reading.failed(why.what());
     }
     listing.sort(options.order);
     show(listing, options.json, file, out);
-    if (reading.whole() && options.filter.module && !listing.moduleFound())
+    if (records.whole() && options.filter.module && !listing.moduleFound())
         report.warning(input.name(), "no module is named " + format::quoted(*options.filter.module));
     report.info(printable(input.name()) + ": " + std::to_string(listing.taken()) +
                 (options.entries == SymbolListing::Entries::Lines ? " line entries" : " symbols"));
-    return reading.finish();
+    return records.finish();
 }
 
 // "0x07" or "7": a memory-space code, 0x00 to 0xFF.
@@ -128,6 +113,8 @@ Command addSymbolsCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
         ->type_name("NAME");
     parser->add_flag("--json", options->json,
                      "One JSON object per entry, one per line (JSON Lines), and nothing else");
+    parser->add_flag("--ignore-checksums", options->ignoreChecksums,
+                     "Take records with a wrong checksum as they are, with a warning");
     addVerbosityFlags(*parser, verbosity);
     parser->footer("\nColumns: the address, the memory-space code and the type code (AOMF) or\n"
                    "type index (OMF XA) as the file holds them, the kind of the symbol record,\n"

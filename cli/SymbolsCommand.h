@@ -18,13 +18,14 @@ struct SymbolsOptions {
     format::SymbolListing::Entries entries = format::SymbolListing::Entries::Named;
     format::SymbolListing::Order order = format::SymbolListing::Order::Address;
     format::SymbolListing::Filter filter;
-    bool json = false; // JSON Lines instead of the table
+    bool json = false;            // JSON Lines instead of the table
+    bool ignoreChecksums = false; // records with a wrong checksum are taken as they are
 };
 
 // Lists each file in turn ("-" is standard input) on `out`. Returns 0, or 1
-// when any file cannot be read, is in neither format or has a record that
-// does not decode (what came before it is listed), or when `out` cannot be
-// written (then at once).
+// when any file cannot be read whole (what came before is listed; see
+// FileRecords.h), is in neither format, or when `out` cannot be written
+// (then at once).
 int runSymbols(const std::vector<std::string>& paths, const SymbolsOptions& options,
                std::ostream& out, const Reporter& report);
 

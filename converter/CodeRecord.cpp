@@ -5,19 +5,13 @@
 //   output: 06 L-1(2) 06 firstWord(2) address(4) code(L-9) checksum
 #include "Converter.h"
 
-void CConverter::convertCodeRecord() {
-    const std::uint16_t length = input.readWordLE();
-    record.beginRecord(OmfRecord::Code);
-    record.putByte(format::kCodeOpening);
-    record.putWordLE(input.readWordLE());
-    input.skipWord();
-    record.putDwordBE(input.readDwordBE());
-    // The fixed fields take 9 of the counted bytes with the checksum; a
-    // record without a code byte after them cannot be converted.
-    if (length <= 9)
-        marlock::fatalError(marlock::InternalError::CodeConversion);
-    const std::size_t codeBytes = length - 9u;
-    input.readBytes(record.extend(codeBytes), codeBytes);
-    input.skipByte();
-    record.endRecord();
+MARLOCK_ALWAYS_INLINE void RecordConversion::code(CInputReader& in, std::uint16_t firstWord, std::uint16_t,
+                            std::uint32_t address, std::uint32_t count) {
+    record_.beginRecord(format::OmfRecord::Code);
+    record_.putByte(format::kCodeOpening);
+    record_.putWordLE(firstWord);
+    record_.putDwordBE(address);
+    in.readBytes(record_.extend(count), count);
 }
+
+template void format::aomf::readCode(CInputReader&, RecordConversion&, format::aomf::State&);

@@ -61,6 +61,11 @@ std::string defaultDestination(const std::string& source);
 // the user would name it.
 std::string failureText(const ConversionReport& report, const std::string& destination);
 
+// Why a conversion stops at a record with `error`, as the tools say it of
+// the record: "the file ends inside the record", "a type code has no OMF XA
+// type index (Internal error 3: type convertion!)".
+std::string stopReason(InternalError error);
+
 } // namespace marlock
 
 #endif

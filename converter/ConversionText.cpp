@@ -56,4 +56,23 @@ std::string failureText(const ConversionReport& r, const std::string& destinatio
     return "conversion failed";
 }
 
+std::string stopReason(InternalError error) {
+    const std::string message = std::string(" (") + internalErrorMessage(error) + ")";
+    switch (error) {
+    case InternalError::FileReading:
+        return "the file ends inside the record";
+    case InternalError::CodeConversion:
+        return "its code does not fit an OMF XA record" + message;
+    case InternalError::TypeConversion:
+        return "a type code has no OMF XA type index" + message;
+    case InternalError::SpaceTranslation:
+        return "a memory-space code has no OMF XA space" + message;
+    case InternalError::TypeDefinition:
+        return "the type definition cannot be written as OMF XA records" + message;
+    case InternalError::SymbolDescription:
+        return "a symbol cannot be written as an OMF XA symbol" + message;
+    }
+    return internalErrorMessage(error);
+}
+
 } // namespace marlock

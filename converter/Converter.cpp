@@ -36,12 +36,6 @@ const char* internalErrorMessage(InternalError error) {
 
 void fatalError(InternalError error) { throw InternalFailure{error}; }
 
-void resetLibraryState() {
-    typeCounter = 0x80;
-    memberTable.clear();
-    memberCount = 0;
-}
-
 namespace {
 // fConvert converts one file at a time whichever thread calls, as it
 // always has: it may end the process with a message box, which no other
@@ -51,7 +45,6 @@ std::mutex& conversionLock() {
     return lock;
 }
 
-constexpr std::uint8_t kAomfStart = 0xC4;
 constexpr const char kBanner[] = "From Raisonance AOMF format to Brelvorth OMF Ostrelle v.2.3";
 } // namespace
 
@@ -65,12 +58,11 @@ CConverter::CConverter(std::string source, std::string destination, std::string 
 // Closes the source, then the destination, which writes what is still
 // buffered: after an internal error the records finished before it stay.
 CConverter::~CConverter() {
-    input.close();
-    output.close();
+    input_.close();
+    output_.close();
 }
 
 unsigned CConverter::convert() {
-    marlock::resetLibraryState();
     if (unsigned result = openFiles())
         return result;
     if (unsigned result = checkStartByte())
@@ -92,39 +84,42 @@ unsigned CConverter::openFiles() {
         return CONVERT_CANNOT_OPEN_DESTINATION;
     }
     if (sourceStream_) {
-        input.attach(sourceStream_);
-    } else if (!input.open(source_) || isDirectory(input.file())) {
-        failureReason_ = input.file() ? std::strerror(EISDIR) : std::strerror(errno);
-        input.close();
+        input_.attach(sourceStream_);
+    } else if (!input_.open(source_) || isDirectory(input_.file())) {
+        failureReason_ = input_.file() ? std::strerror(EISDIR) : std::strerror(errno);
+        input_.close();
         return CONVERT_CANNOT_OPEN_SOURCE;
     }
     // Opening the destination truncates it; if it is the source, nothing
     // would be left to read.
-    const bool intoSource = outputStream_ ? isSameFile(input.file(), outputStream_)
-                                          : isSameFile(input.file(), outputPath_) ||
-                                                isSameFile(input.file(), destination_);
+    const bool intoSource = outputStream_ ? isSameFile(input_.file(), outputStream_)
+                                          : isSameFile(input_.file(), outputPath_) ||
+                                                isSameFile(input_.file(), destination_);
     if (intoSource) {
         failureReason_ = "destination is the source file";
         return CONVERT_CANNOT_OPEN_DESTINATION;
     }
     if (outputStream_) {
-        output.attach(outputStream_);
-    } else if (!output.open(outputPath_)) {
+        output_.attach(outputStream_);
+    } else if (!output_.open(outputPath_)) {
         failureReason_ = std::strerror(errno);
         return CONVERT_CANNOT_OPEN_DESTINATION;
     }
     return 0;
 }
 
+// The first byte is the type of the first record, which is read again by
+// the record loop.
 unsigned CConverter::checkStartByte() {
-    recordType_ = input.peekByte();
-    if (input.inputAtEnd()) {
+    const std::uint8_t first = input_.peekByte();
+    records_.beginRecord(0, first);
+    if (input_.inputAtEnd()) {
         failureReason_ = "the file is empty";
         return CONVERT_NOT_AOMF;
     }
-    if (recordType_ != marlock::kAomfStart) {
+    if (first != static_cast<std::uint8_t>(AomfRecord::FileStart)) {
         char text[64];
-        std::snprintf(text, sizeof text, "first byte 0x%02X, expected 0xC4", recordType_);
+        std::snprintf(text, sizeof text, "first byte 0x%02X, expected 0xC4", first);
         failureReason_ = text;
         return CONVERT_NOT_AOMF;
     }
@@ -133,34 +128,34 @@ unsigned CConverter::checkStartByte() {
 
 //   FF n+4(2) 01 01 n path(n) checksum
 void CConverter::writeFileHeader() {
-    record.beginRecord(OmfRecord::FileHeader);
-    record.putByte(0x01);
-    record.putByte(0x01);
-    record.putName(destination_);
-    record.endRecord();
+    record_.beginRecord(OmfRecord::FileHeader);
+    record_.putByte(0x01);
+    record_.putByte(0x01);
+    record_.putName(destination_);
+    record_.endRecord();
 }
 
 //   37 41 00 01 22 02 41 3B banner(59) checksum
 void CConverter::writeBanner() {
-    record.beginRecord(OmfRecord::Banner);
-    record.putByte(0x01);
-    record.putWordLE(0x0222);
-    record.putByte(0x41);
-    record.putName(marlock::kBanner);
-    record.endRecord();
+    record_.beginRecord(OmfRecord::Banner);
+    record_.putByte(0x01);
+    record_.putWordLE(0x0222);
+    record_.putByte(0x41);
+    record_.putName(marlock::kBanner);
+    record_.endRecord();
 }
 
 //   04 n+2(2) n path(n) checksum
 void CConverter::writeFileEnd() {
-    record.beginRecord(OmfRecord::FileEnd);
-    record.putName(destination_);
-    record.endRecord();
+    record_.beginRecord(OmfRecord::FileEnd);
+    record_.putName(destination_);
+    record_.endRecord();
 }
 
 bool CConverter::closeOutput() {
-    if (output.close())
+    if (output_.close())
         return true;
-    failureReason_ = std::strerror(output.error());
+    failureReason_ = std::strerror(output_.error());
     return false;
 }
 
@@ -191,9 +186,9 @@ ConversionReport convert(const ConversionFiles& files) {
     report.recordOffset = converter.recordOffset();
     report.recordType = converter.recordType();
     report.reason = converter.failureReason();
-    report.writeError = converter.output.error();
-    if (report.error == InternalError::FileReading && converter.input.readError())
-        report.reason = std::strerror(converter.input.readError());
+    report.writeError = converter.writeError();
+    if (report.error == InternalError::FileReading && converter.readError())
+        report.reason = std::strerror(converter.readError());
     return report;
 }
 

@@ -1,7 +1,8 @@
 // CConverter: one conversion of one AOMF file into one OMF XA file. It holds
-// the record under construction, the two paths and the two files, and every
-// record handler is one of its operations (each in the source file of its
-// concern: RecordLoop, CodeRecord, Symbols, TypeDefinitions, Translations).
+// the record under construction, the two paths and the two files, and the
+// state of the conversion: what the reading of the input knows between
+// records (format/AomfLayout.h) and what the records' conversion keeps
+// (RecordConversion.h).
 #ifndef MARLOCK_CONVERTER_H
 #define MARLOCK_CONVERTER_H
 
@@ -9,55 +10,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "AomfRecords.h"
+#include "AomfLayout.h"
 #include "InputReader.h"
 #include "InternalError.h"
-#include "OmfRecords.h"
+#include "RecordConversion.h"
 #include "RecordWriter.h"
-
-// The converter names the records and fields of both formats as the tools do.
-using format::AomfRecord;
-using format::OmfRecord;
-using format::ScopeKind;
-using format::SymbolKind;
-using format::SymbolLayout;
-using format::TypeDefinitionKind;
-
-namespace marlock {
-
-// State kept by the library rather than by one conversion, one copy per
-// thread, so that conversions on different threads never meet. Each
-// conversion starts it afresh (resetLibraryState), so nothing of an earlier
-// conversion, finished or not, carries over into the next.
-struct MemberEntry {
-    std::uint32_t typeIndex; // translateType of the member's type code
-    std::uint32_t value;     // four input bytes, most significant first
-    std::uint8_t nameLength;
-    char name[256];          // up to 255 characters and a NUL
-};
-
-// The counters start from constants, which GCC is told so that other files
-// reach them directly instead of through a per-access initialisation check
-// (whose null test its UndefinedBehaviorSanitizer gets wrong).
-#if defined(__GNUC__) && !defined(__clang__)
-#define MARLOCK_CONSTINIT __constinit
-#else
-#define MARLOCK_CONSTINIT
-#endif
-
-// The AOMF type code that the current type definition record defines.
-extern thread_local MARLOCK_CONSTINIT std::uint32_t typeCounter;
-// Its first memberCount entries are the stored members. A member list
-// reuses the entries of earlier lists and adds entries only when it is
-// longer than all of them, so that reading one seldom allocates.
-extern thread_local std::vector<MemberEntry> memberTable;
-extern thread_local MARLOCK_CONSTINIT std::uint32_t memberCount;
-
-void resetLibraryState();
-
-} // namespace marlock
 
 class CConverter {
 public:
@@ -77,19 +35,6 @@ public:
     void writeTo(std::FILE* stream) { outputStream_ = stream; }
 
     unsigned convert();
-    unsigned openFiles();
-    unsigned checkStartByte();
-    void writeFileHeader();
-    void writeBanner();
-    void writeFileEnd();
-    // Writes what is buffered and closes the destination; false when any
-    // write to it failed.
-    bool closeOutput();
-
-    unsigned convertRecords();
-    void convertCodeRecord();
-    void convertSymbols();
-    void convertTypeDefinition();
 
     // The module's own types, codes 0x80 and up, are numbered downward from
     // 0xFFFF, so code 0x80 + k becomes 0xFFFF - k; the codes below are
@@ -123,15 +68,25 @@ public:
     // Where the conversion stopped, for diagnostics: the offset and type byte
     // of the record being handled, and the system's reason for results 1
     // and 2.
-    std::uint64_t recordOffset() const { return recordOffset_; }
-    std::uint8_t recordType() const { return recordType_; }
+    std::uint64_t recordOffset() const { return records_.recordOffset(); }
+    std::uint8_t recordType() const { return records_.recordType(); }
     const std::string& failureReason() const { return failureReason_; }
-
-    COutputStream output;
-    COutputRecord record{output}; // assembled in the output's block
-    CInputReader input;
+    // The system's error when reading the source or writing the output
+    // failed, else 0.
+    int readError() const { return input_.readError(); }
+    int writeError() const { return output_.error(); }
 
 private:
+    unsigned openFiles();
+    unsigned checkStartByte();
+    void writeFileHeader();
+    void writeBanner();
+    void writeFileEnd();
+    unsigned convertRecords();
+    // Writes what is buffered and closes the destination; false when any
+    // write to it failed.
+    bool closeOutput();
+
     // The index of each type code below 0x80, or kNoTypeIndex for a code
     // that names no predefined type.
     static const std::array<std::uint32_t, 0x80> kPredefinedTypeIndex;
@@ -141,42 +96,17 @@ private:
     static const std::array<std::uint16_t, 0x100> kSpaceCodeOf;
     [[noreturn]] static void spaceTranslationFailed();
 
-    // Loop state: module and open scopes.
-    struct ModuleState {
-        std::string name;
-        std::uint8_t attribute = 1;
-        bool endWritten = false;
-        std::vector<std::string> openScopes;
-    };
-
-    void writeScopeRecord(ScopeKind kind, std::uint8_t attribute, const std::string& name);
-    std::uint8_t readModuleAttribute();
-    void convertModuleStart();
-    void convertModuleEnd();
-    void convertScopeOpen();
-    void convertScopeClose();
-
-    void convertNamedSymbols(std::uint8_t kind, std::uint32_t body);
-    void convertNamedSymbolByFields(std::uint8_t kind, std::uint32_t& body);
-    void convertNumberedSymbols(std::uint32_t body);
-    void startSymbolRecord(std::uint8_t kind, SymbolLayout layout);
-
-    void beginTypeRecord(std::uint32_t number);
-    void readMemberList();
-    void convertSpaceTyped();
-    void convertValueChain();
-    void convertTypeWithMembers(std::uint32_t count);
-    void convertNamedWithMembers(std::uint32_t count);
-    void convertTypeWithParameters();
+    COutputStream output_;
+    CInputReader input_;
+    format::aomf::State state_;
+    RecordConversion records_{output_};
+    COutputRecord& record_ = records_.record(); // assembled in the output's block
 
     std::string source_;
     std::string destination_;
     std::string outputPath_;
     std::FILE* sourceStream_ = nullptr;
     std::FILE* outputStream_ = nullptr;
-    ModuleState module_;
-    std::uint64_t recordOffset_ = 0;
-    std::uint8_t recordType_ = 0;
     std::string failureReason_;
 };
 

@@ -34,8 +34,24 @@ void CInputReader::attach(std::FILE* stream) {
     start(stream);
 }
 
+void CInputReader::attach(const std::uint8_t* bytes, std::size_t size, std::uint64_t offset,
+                          bool more) {
+    close();
+    data_ = bytes;
+    length_ = size;
+    pos_ = 0;
+    blockStart_ = offset;
+    atEnd_ = failed_ = false;
+    readError_ = 0;
+    mapped_ = false;
+    seekable_ = true;
+    inMemory_ = true;
+    more_ = more;
+}
+
 void CInputReader::start(std::FILE* file) {
     unmap();
+    inMemory_ = more_ = false;
     file_ = file;
     std::uint64_t size = 0;
     seekable_ = isRegularFile(file, size);
@@ -68,6 +84,7 @@ void CInputReader::close() {
     file_ = nullptr;
     data_ = nullptr;
     pos_ = length_ = 0;
+    inMemory_ = more_ = false;
 }
 
 void CInputReader::unmap() {
@@ -118,6 +135,8 @@ bool CInputReader::mapAt(std::uint64_t offset) {
 }
 
 bool CInputReader::refill() {
+    if (inMemory_)
+        return false;
     if (mapped_)
         return mapAt(blockStart_ + length_);
     // What is kept stays in front of the new block, where a look-back finds it.
@@ -148,7 +167,9 @@ bool CInputReader::refill() {
 
 // The slow path of readByte: the block is used up.
 std::uint8_t CInputReader::readPastBlock() {
-    if (atEnd_ || failed_ || !file_)
+    if (more_ && !failed_)
+        throw NeedMore{};
+    if (atEnd_ || failed_ || !(file_ || inMemory_))
         marlock::fatalError(InternalError::FileReading);
     if (refill())
         return data_[pos_++];

@@ -4,10 +4,11 @@
 // internal error "file reading". The file is read in blocks of kBlockSize
 // bytes, or on POSIX systems a file on disk larger than a block is mapped
 // into memory a window of kWindowSize bytes at a time, and read where it
-// lies. A source that cannot
-// be repositioned (a pipe, a device, standard input) keeps the last
-// kLookBack bytes before each new block, as far as the converter ever goes
-// back.
+// lies. A source that cannot be repositioned (a pipe, a device, standard
+// input) keeps the last kLookBack bytes before each new block, as far as
+// the converter ever goes back. Bytes that lie in memory already are read
+// where they lie: all of a source, or a stretch of one that a caller
+// holds, which may end before the source does.
 #ifndef MARLOCK_INPUT_READER_H
 #define MARLOCK_INPUT_READER_H
 
@@ -49,6 +50,13 @@ public:
     bool open(const std::string& path);
     // Reads from `stream`, which the caller keeps open (standard input).
     void attach(std::FILE* stream);
+    // Reads the `size` bytes at `bytes`, which the caller keeps, as the
+    // bytes of a source from `offset` on. With `more`, the source goes on
+    // after them: a read past them throws NeedMore, and the caller may
+    // attach a longer stretch and read again.
+    void attach(const std::uint8_t* bytes, std::size_t size, std::uint64_t offset = 0,
+                bool more = false);
+    struct NeedMore {};
     void close();
     std::FILE* file() const { return file_; }
     // The system's error number when reading failed, else 0.
@@ -168,6 +176,8 @@ private:
     std::size_t windowLength_ = 0;
     bool atEnd_ = false;           // a read has found no byte left
     bool failed_ = false;          // a reposition failed
+    bool inMemory_ = false;        // data_ is the caller's: nothing to read in
+    bool more_ = false;            // the caller's bytes end before the source does
 };
 
 #endif

@@ -5,16 +5,11 @@
 #ifndef MARLOCK_INTERNAL_ERROR_H
 #define MARLOCK_INTERNAL_ERROR_H
 
+#include "AomfFaults.h"
+
 namespace marlock {
 
-enum class InternalError {
-    CodeConversion = 1,    // a code record without code bytes
-    FileReading = 2,       // a read after the end of the input
-    TypeConversion = 3,    // a type code outside the translation table
-    TypeDefinition = 4,    // a type definition that cannot be converted
-    SymbolDescription = 5, // a symbol record that cannot be converted
-    SpaceTranslation = 6,  // a memory-space code outside the translation table
-};
+using format::InternalError;
 
 // The exact text shown to the user, e.g. "Internal error 2: file reading!".
 const char* internalErrorMessage(InternalError error);

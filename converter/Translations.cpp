@@ -1,14 +1,8 @@
 // Type codes and memory-space codes of the input become the type indices and
-// space codes of the output through two fixed tables; typeCounter numbers the
-// module's own type definitions so that each carries the index under which
-// the rest of the input refers to it.
+// space codes of the output through two fixed tables.
 #include "Converter.h"
 
 #include <array>
-
-namespace marlock {
-thread_local MARLOCK_CONSTINIT std::uint32_t typeCounter = 0x80;
-}
 
 namespace {
 constexpr std::int32_t kFatal = -1;

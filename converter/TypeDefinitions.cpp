@@ -11,15 +11,7 @@
 #include "NameBytes.h"
 
 using marlock::InternalError;
-using marlock::MemberEntry;
-using marlock::memberCount;
-using marlock::memberTable;
-using marlock::typeCounter;
-
-namespace marlock {
-thread_local std::vector<MemberEntry> memberTable;
-thread_local MARLOCK_CONSTINIT std::uint32_t memberCount = 0;
-} // namespace marlock
+using format::aomf::Member;
 
 namespace {
 constexpr std::uint32_t kLastTypeCode = 0xFFFF; // own index 0x0080
@@ -29,10 +21,10 @@ constexpr std::uint32_t kChainSpread = 100;     // first number of a 0x22 chain 
 std::uint32_t ownIndex(std::uint32_t number) { return 0x1007F - number; }
 } // namespace
 
-void CConverter::beginTypeRecord(std::uint32_t number) {
-    record.beginRecord(OmfRecord::TypeDefinition);
+MARLOCK_ALWAYS_INLINE void RecordConversion::beginTypeRecord(std::uint32_t number) {
+    record_.beginRecord(format::OmfRecord::TypeDefinition);
     const std::uint32_t own = ownIndex(number);
-    std::uint8_t* at = record.extend(3);
+    std::uint8_t* at = record_.extend(3);
     at[0] = format::kTypeDefinitionOpening;
     at[1] = static_cast<std::uint8_t>(own);
     at[2] = static_cast<std::uint8_t>(own >> 8);
@@ -41,42 +33,17 @@ void CConverter::beginTypeRecord(std::uint32_t number) {
 // The fixed kinds below write their fields at once, as the table gives them:
 // one check of the record's room instead of one per byte.
 
-void CConverter::convertTypeDefinition() {
-    // Own indices run from 0xFFFF down to 0x0080; a module with more
-    // definitions than that cannot be numbered.
-    if (typeCounter > kLastTypeCode)
+// Own indices run from 0xFFFF down to 0x0080; a module with more
+// definitions than that cannot be numbered.
+MARLOCK_ALWAYS_INLINE void RecordConversion::beginTypeDefinition(const State& state) {
+    if (state.typeCounter > kLastTypeCode)
         marlock::fatalError(InternalError::TypeDefinition);
-    input.skipWord();
-    switch (static_cast<TypeDefinitionKind>(input.readByte())) {
-    case TypeDefinitionKind::MemberList:
-        readMemberList();
-        break;
-    case TypeDefinitionKind::SpaceTyped:
-        convertSpaceTyped();
-        break;
-    case TypeDefinitionKind::ValueChain:
-        convertValueChain();
-        break;
-    case TypeDefinitionKind::TypeWithMembers:
-        convertTypeWithMembers(memberCount);
-        memberCount = 0;
-        break;
-    case TypeDefinitionKind::NamedWithMembers:
-        convertNamedWithMembers(memberCount);
-        memberCount = 0;
-        break;
-    case TypeDefinitionKind::TypeWithParameters:
-        convertTypeWithParameters();
-        break;
-    default:
-        marlock::fatalError(InternalError::TypeDefinition);
-    }
 }
 
 namespace {
 // A stored member's name into a record; with `block` the record has room
 // for a short name to be copied as a block (the entry always has).
-void copyMemberName(std::uint8_t* to, const MemberEntry& member, bool block) {
+void copyMemberName(std::uint8_t* to, const RecordConversion::StoredMember& member, bool block) {
     const auto* name = reinterpret_cast<const std::uint8_t*>(member.name);
     if (block && member.nameLength <= marlock::kShortName)
         std::memcpy(to, name, marlock::kShortName);
@@ -85,61 +52,42 @@ void copyMemberName(std::uint8_t* to, const MemberEntry& member, bool block) {
 }
 } // namespace
 
-// Kind 0x20: count(2), then per member ignored(2) type(2) value(4) n name(n).
-// Writes nothing; the members wait for the next kind 0x23 or 0x25. A member
-// that lies whole in the reader's window is taken from there at once.
-void CConverter::readMemberList() {
-    constexpr std::size_t kFixed = 9; // the bytes before the name
-    const std::uint16_t count = input.readWordLE();
-    memberCount = 0; // the table and its count agree even if a member fails
-    if (memberTable.size() < count)
-        memberTable.resize(count);
-    // Reached once: a thread's own variable is looked up on each use.
-    MemberEntry* const members = memberTable.data();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        MemberEntry& member = members[i];
-        const std::uint8_t* fixed = input.lookAt(kFixed);
-        const std::uint8_t* entry = fixed ? input.lookAt(kFixed + fixed[kFixed - 1]) : nullptr;
-        if (!entry) {
-            input.skipWord();
-            member.typeIndex = translateType(input.readWordLE());
-            member.value = input.readDwordBE();
-            member.nameLength = static_cast<std::uint8_t>(input.readName(member.name));
-            continue;
-        }
-        const std::uint8_t nameBytes = entry[kFixed - 1];
-        // With room to read past the name, names are scanned and copied in
-        // whole blocks (almost always; not at the end of the window).
-        const bool padded = input.lookAt(kFixed + nameBytes + marlock::kShortName) != nullptr;
-        input.advance(kFixed + nameBytes);
-        member.typeIndex = translateType(entry[2] | entry[3] << 8);
-        member.value = std::uint32_t{entry[4]} << 24 | std::uint32_t{entry[5]} << 16 |
-                       std::uint32_t{entry[6]} << 8 | entry[7];
-        const std::uint8_t* name = entry + kFixed;
-        auto* stored = reinterpret_cast<std::uint8_t*>(member.name);
-        const std::size_t length = padded ? marlock::lengthBeforeNulPadded(name, nameBytes)
-                                          : marlock::lengthBeforeNul(name, nameBytes);
-        if (padded && length <= marlock::kShortName)
-            std::memcpy(stored, name, marlock::kShortName);
-        else
-            marlock::copyBytes(stored, name, length);
-        member.name[length] = '\0';
-        member.nameLength = static_cast<std::uint8_t>(length);
-    }
-    memberCount = count;
-    input.skipByte();
+// Kind 0x20 writes nothing: the members wait for the next kind 0x23 or
+// 0x25. A member's type is translated as soon as it is read.
+MARLOCK_ALWAYS_INLINE void RecordConversion::beginMembers(std::uint16_t count) {
+    if (memberTable_.size() < count)
+        memberTable_.resize(count);
+}
+
+MARLOCK_ALWAYS_INLINE void RecordConversion::memberType(std::uint32_t i, std::uint16_t type) {
+    memberTable_[i].typeIndex = CConverter::translateType(type);
+}
+
+// With room to read past the name (almost always; not at the end of the
+// reader's window), it is scanned and copied in whole blocks.
+MARLOCK_ALWAYS_INLINE void RecordConversion::member(std::uint32_t i, const Member& read) {
+    StoredMember& member = memberTable_[i];
+    member.value = read.value();
+    const std::uint8_t* name = read.name();
+    auto* stored = reinterpret_cast<std::uint8_t*>(member.name);
+    const std::size_t length = read.padded ? marlock::lengthBeforeNulPadded(name, read.nameCount())
+                                           : marlock::lengthBeforeNul(name, read.nameCount());
+    if (read.padded && length <= marlock::kShortName)
+        std::memcpy(stored, name, marlock::kShortName);
+    else
+        marlock::copyBytes(stored, name, length);
+    member.name[length] = '\0';
+    member.nameLength = static_cast<std::uint8_t>(length);
 }
 
 // Kind 0x21: space(2) type(2) size(1) ignored(1)
 // Out: size 00 01 01 00 05 space size 00 typeIndex(2)
-void CConverter::convertSpaceTyped() {
-    const std::uint16_t space = input.readWordLE();
-    const std::uint16_t type = input.readWordLE();
-    const std::uint8_t size = input.readByte();
-    const std::uint8_t outSpace = translateSpace(space);
-    const std::uint32_t outType = translateType(type);
-    beginTypeRecord(typeCounter);
-    std::uint8_t* at = record.extend(11);
+MARLOCK_ALWAYS_INLINE void RecordConversion::spaceTyped(std::uint16_t space, std::uint16_t type, std::uint8_t size,
+                                  const State& state) {
+    const std::uint8_t outSpace = CConverter::translateSpace(space);
+    const std::uint32_t outType = CConverter::translateType(type);
+    beginTypeRecord(state.typeCounter);
+    std::uint8_t* at = record_.extend(11);
     at[0] = size;
     at[1] = 0x00;
     at[2] = 0x01;
@@ -151,8 +99,6 @@ void CConverter::convertSpaceTyped() {
     at[8] = 0x00;
     at[9] = static_cast<std::uint8_t>(outType);
     at[10] = static_cast<std::uint8_t>(outType >> 8);
-    input.skipWord(); // the ignored byte and the checksum
-    record.endRecord();
 }
 
 // Kind 0x22: n(1) ignored(1) elementType(2) values(4 each, n of them)
@@ -161,50 +107,48 @@ void CConverter::convertSpaceTyped() {
 // The definition's own number S goes to the last record, which carries the
 // first value; the records before it get numbers from S + 100 falling, and
 // each refers to the one written before it, the first to the element type.
-void CConverter::convertValueChain() {
-    const std::uint32_t start = typeCounter;
-    const std::uint8_t count = input.readByte();
-    input.skipByte();
-    const std::uint16_t elementType = input.readWordLE();
-    std::uint32_t values[255];
-    for (std::uint32_t i = 0; i < count; ++i)
-        values[i] = input.readDwordBE();
-
-    if (count > 0) {
-        std::uint32_t number = count >= 2 ? start + kChainSpread : start;
-        std::uint32_t refersTo = translateType(elementType);
-        for (std::uint32_t k = 1; k <= count; ++k) {
-            if (k == count)
-                number = start;
-            else if (k > 1)
-                number -= count - k + 2;
-            const std::uint32_t value = values[count - k];
-            beginTypeRecord(number);
-            std::uint8_t* at = record.extend(8);
-            at[0] = static_cast<std::uint8_t>(value >> 24);
-            at[1] = static_cast<std::uint8_t>(value >> 16);
-            at[2] = 0x06;
-            at[3] = 0x01;
-            at[4] = 0x00;
-            at[5] = 0x02;
-            at[6] = static_cast<std::uint8_t>(refersTo);
-            at[7] = static_cast<std::uint8_t>(refersTo >> 8);
-            record.endRecord();
-            refersTo = ownIndex(number);
-        }
+void RecordConversion::valueChain(std::uint8_t, std::uint16_t elementType,
+                                  const std::uint32_t* values, std::uint32_t count,
+                                  const State& state) {
+    if (count == 0)
+        return;
+    const std::uint32_t start = state.typeCounter;
+    std::uint32_t number = count >= 2 ? start + kChainSpread : start;
+    std::uint32_t refersTo = CConverter::translateType(elementType);
+    for (std::uint32_t k = 1; k <= count; ++k) {
+        if (k == count)
+            number = start;
+        else if (k > 1)
+            number -= count - k + 2;
+        const std::uint32_t value = values[count - k];
+        beginTypeRecord(number);
+        std::uint8_t* at = record_.extend(8);
+        at[0] = static_cast<std::uint8_t>(value >> 24);
+        at[1] = static_cast<std::uint8_t>(value >> 16);
+        at[2] = 0x06;
+        at[3] = 0x01;
+        at[4] = 0x00;
+        at[5] = 0x02;
+        at[6] = static_cast<std::uint8_t>(refersTo);
+        at[7] = static_cast<std::uint8_t>(refersTo >> 8);
+        record_.endRecord();
+        refersTo = ownIndex(number);
     }
-    input.skipByte();
 }
 
 // Kind 0x23: leadingType(2) listCode(2)
 // Out: 00 00 05 count+1 00 02 typeIndex(2) 00, then unless the list code is
 // 11 each stored member's typeIndex(2) and name.
-void CConverter::convertTypeWithMembers(std::uint32_t count) {
-    if (count > 254) // count + 1 must fit its byte
+MARLOCK_ALWAYS_INLINE void RecordConversion::beginTypeWithMembers(const State& state) {
+    if (state.memberCount > 254) // count + 1 must fit its byte
         marlock::fatalError(InternalError::TypeDefinition);
-    const std::uint32_t leadingType = translateType(input.readWordLE());
-    beginTypeRecord(typeCounter);
-    std::uint8_t* head = record.extend(9);
+}
+
+MARLOCK_ALWAYS_INLINE void RecordConversion::leadingType(std::uint16_t type, const State& state) {
+    const std::uint32_t count = state.memberCount;
+    const std::uint32_t leadingType = CConverter::translateType(type);
+    beginTypeRecord(state.typeCounter);
+    std::uint8_t* head = record_.extend(9);
     head[0] = 0x00;
     head[1] = 0x00;
     head[2] = 0x05;
@@ -214,42 +158,44 @@ void CConverter::convertTypeWithMembers(std::uint32_t count) {
     head[6] = static_cast<std::uint8_t>(leadingType);
     head[7] = static_cast<std::uint8_t>(leadingType >> 8);
     head[8] = 0x00;
-    if (input.readWordLE() != kNoMemberList) {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const MemberEntry& member = memberTable[i];
-            const bool block = record.room() >= 3 + marlock::kShortName;
-            std::uint8_t* at = record.extend(3 + member.nameLength);
-            at[0] = static_cast<std::uint8_t>(member.typeIndex);
-            at[1] = static_cast<std::uint8_t>(member.typeIndex >> 8);
-            at[2] = member.nameLength;
-            copyMemberName(at + 3, member, block);
-        }
+}
+
+void RecordConversion::listCode(std::uint16_t code, const State& state) {
+    if (code == kNoMemberList)
+        return;
+    for (std::uint32_t i = 0; i < state.memberCount; ++i) {
+        const StoredMember& member = memberTable_[i];
+        const bool block = record_.room() >= 3 + marlock::kShortName;
+        std::uint8_t* at = record_.extend(3 + member.nameLength);
+        at[0] = static_cast<std::uint8_t>(member.typeIndex);
+        at[1] = static_cast<std::uint8_t>(member.typeIndex >> 8);
+        at[2] = member.nameLength;
+        copyMemberName(at + 3, member, block);
     }
-    input.skipByte();
-    record.endRecord();
 }
 
 // Kind 0x25: value(4) ignored(2) n name(n)
 // Out: value's first two bytes, 02 count, name, then per stored member
 // 04 typeIndex(2) value's first two bytes, name.
-void CConverter::convertNamedWithMembers(std::uint32_t count) {
-    if (count > 255)
+MARLOCK_ALWAYS_INLINE void RecordConversion::beginNamedWithMembers(const State& state) {
+    if (state.memberCount > 255)
         marlock::fatalError(InternalError::TypeDefinition);
-    const std::uint32_t value = input.readDwordBE();
-    input.skipWord();
-    beginTypeRecord(typeCounter);
-    std::uint8_t* head = record.extend(4);
+}
+
+void RecordConversion::namedWithMembers(std::uint32_t value, std::uint16_t, const Name& name,
+                                        const State& state) {
+    const std::uint32_t count = state.memberCount;
+    beginTypeRecord(state.typeCounter);
+    std::uint8_t* head = record_.extend(4);
     head[0] = static_cast<std::uint8_t>(value >> 24);
     head[1] = static_cast<std::uint8_t>(value >> 16);
     head[2] = 0x02;
     head[3] = static_cast<std::uint8_t>(count);
-    char name[256];
-    const std::size_t nameLength = input.readName(name);
-    record.putName(name, nameLength);
+    record_.putName(name.chars, name.length);
     for (std::uint32_t i = 0; i < count; ++i) {
-        const MemberEntry& member = memberTable[i];
-        const bool block = record.room() >= 6 + marlock::kShortName;
-        std::uint8_t* at = record.extend(6 + member.nameLength);
+        const StoredMember& member = memberTable_[i];
+        const bool block = record_.room() >= 6 + marlock::kShortName;
+        std::uint8_t* at = record_.extend(6 + member.nameLength);
         at[0] = 0x04;
         at[1] = static_cast<std::uint8_t>(member.typeIndex);
         at[2] = static_cast<std::uint8_t>(member.typeIndex >> 8);
@@ -258,19 +204,15 @@ void CConverter::convertNamedWithMembers(std::uint32_t count) {
         at[5] = member.nameLength;
         copyMemberName(at + 6, member, block);
     }
-    input.skipByte();
-    record.endRecord();
 }
 
 // Kind 0x26: type(2) first(1) second(1)
 // Out: 04 00 08 01 00 04 typeIndex(2) first second
-void CConverter::convertTypeWithParameters() {
-    const std::uint16_t type = input.readWordLE();
-    const std::uint8_t first = input.readByte();
-    const std::uint8_t second = input.readByte();
-    const std::uint32_t outType = translateType(type);
-    beginTypeRecord(typeCounter);
-    std::uint8_t* at = record.extend(10);
+MARLOCK_ALWAYS_INLINE void RecordConversion::typeWithParameters(std::uint16_t type, std::uint8_t first,
+                                          std::uint8_t second, const State& state) {
+    const std::uint32_t outType = CConverter::translateType(type);
+    beginTypeRecord(state.typeCounter);
+    std::uint8_t* at = record_.extend(10);
     at[0] = 0x04;
     at[1] = 0x00;
     at[2] = 0x08;
@@ -281,6 +223,7 @@ void CConverter::convertTypeWithParameters() {
     at[7] = static_cast<std::uint8_t>(outType >> 8);
     at[8] = first;
     at[9] = second;
-    input.skipByte();
-    record.endRecord();
 }
+
+template void format::aomf::readTypeDefinition(CInputReader&, RecordConversion&,
+                                               format::aomf::State&);

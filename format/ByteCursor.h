@@ -20,6 +20,7 @@ public:
     ByteCursor(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
 
     std::size_t left() const { return size_ - pos_; }
+    std::size_t used() const { return pos_; }
     std::uint8_t byte(const char* field);
     std::uint16_t wordLE(const char* field);
     std::uint32_t dwordBE(const char* field);
@@ -28,9 +29,10 @@ public:
     // A name's characters where they lie.
     ByteSpan nameSpan(const char* field);
     const std::uint8_t* take(std::size_t count, const char* field);
+    // Throws Short, naming `field`, unless `count` more bytes are left.
+    void need(std::size_t count, const char* field) const;
 
 private:
-    void need(std::size_t count, const char* field) const;
 
     const std::uint8_t* bytes_;
     std::size_t size_;

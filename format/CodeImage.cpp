@@ -27,19 +27,6 @@ const std::uint8_t* CodeImage::keep(const std::uint8_t* bytes, std::size_t count
     return to;
 }
 
-bool CodeImage::record(const FramedRecord& r, Format format, std::uint32_t file, bool lasting,
-                       std::string& reason) {
-    if (!isCodeRecord(r.type, format)) {
-        FieldSink none;
-        return decodeFields(r, format, none, reason);
-    }
-    CodeFields fields;
-    if (!decodeCode(r, format, fields, reason))
-        return false;
-    add(file, r.offset, fields, lasting);
-    return true;
-}
-
 void CodeImage::add(std::uint32_t file, std::uint64_t offset, const CodeFields& fields,
                     bool lasting) {
     if (firstWord_ && fields.firstWord != *firstWord_)

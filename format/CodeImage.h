@@ -16,6 +16,7 @@
 
 #include "Overlaps.h"
 #include "RecordDecoder.h"
+#include "RecordReading.h"
 
 namespace format {
 
@@ -42,13 +43,36 @@ public:
     explicit CodeImage(std::optional<std::uint16_t> firstWord = std::nullopt)
         : firstWord_(firstWord) {}
 
-    // Takes the next record of file number `file` (from 0, in the order the
-    // files are read; where records of several files overlap, the later file
-    // wins): a code record's bytes, kept where they lie when `lasting`, else
-    // copied; any other record is only decoded. False, with the reason, when
-    // it does not decode.
-    bool record(const FramedRecord& record, Format format, std::uint32_t file, bool lasting,
-                std::string& reason);
+    // Takes the code records of file number `file` (from 0, in the order
+    // the files are read; where records of several files overlap, the
+    // later file wins) as a reading of it hands them over: their bytes kept
+    // where they lie when `lasting`, else copied.
+    class FileCode : public RecordConsumer {
+    public:
+        FileCode(CodeImage& image, std::uint32_t file, bool lasting)
+            : image_(image), file_(file), lasting_(lasting) {}
+        void beginRecord(const FramedRecord& record) override {
+            offset_ = record.offset;
+            hasCode_ = false;
+        }
+        void code(const CodeFields& fields) override {
+            code_ = fields;
+            hasCode_ = true;
+        }
+        void endRecord(const ScopeTracker&) override {
+            if (hasCode_)
+                image_.add(file_, offset_, code_, lasting_);
+        }
+
+    private:
+        CodeImage& image_;
+        std::uint32_t file_;
+        bool lasting_;
+        std::uint64_t offset_ = 0;
+        bool hasCode_ = false;
+        CodeFields code_;
+    };
+
     // Makes room at once for the pieces of a file of `bytes` bytes, so that
     // they are not moved as they come (a piece for every 128 bytes; more
     // still find room).

@@ -60,8 +60,7 @@ std::string jsonLine(const DecodedRecord& d, const FramedRecord& framed, const s
         line["length"] = d.length;
     if (d.hasChecksum) {
         line["checksum"] = d.checksum;
-        if (d.format == Format::Omf)
-            line["checksum_ok"] = d.checksumRight();
+        line["checksum_ok"] = d.checksumRight();
     }
     if (d.decoded) {
         Json fields = object(d.fields);

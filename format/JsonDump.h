@@ -9,8 +9,8 @@
 //    "fields": {"opening": 6, "first_word": 4660, "address": 74565, "code": "AABB"},
 //    "raw": "060A0006341200012345AABB2A"}
 //
-// "file" only when several files are dumped, in UTF-8; "checksum_ok" only
-// for OMF XA files; "end" is the offset after the record's last byte in the
+// "file" only when several files are dumped, in UTF-8; "checksum" and
+// "checksum_ok" where the record has one; "end" is the offset after the record's last byte in the
 // file, and "raw" those bytes, from the type byte on. Numbers are JSON
 // numbers; byte fields are hex strings, whole; a name gives each of its
 // bytes as the character of that code (U+0000 to U+00FF), so that any name

@@ -14,78 +14,63 @@ constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 32;
 
 MemoryMap::MemoryMap(Format format) : format_(format), modules_(1) {}
 
-std::uint32_t MemoryMap::currentModule() const {
-    return tracker_.module() == ScopeTracker::kNoModule
+namespace {
+// The map's number of the module that `structure` stands in: 0 outside any.
+std::uint32_t moduleOf(const ScopeTracker& structure) {
+    return structure.module() == ScopeTracker::kNoModule
                ? 0
-               : static_cast<std::uint32_t>(tracker_.module() + 1);
+               : static_cast<std::uint32_t>(structure.module() + 1);
+}
+} // namespace
+
+void MemoryMap::beginRecord(const FramedRecord& r) {
+    offset_ = r.offset;
+    hasCode_ = false;
+    namedEntries_ = false;
+    spaces_.clear();
+}
+
+void MemoryMap::code(const CodeFields& fields) {
+    code_ = fields;
+    hasCode_ = true;
 }
 
 // The memory spaces of a symbol record's named entries.
-class MemoryMap::SpaceCounter : public FieldSink {
-public:
-    void number(const char* key, std::uint32_t value, int) override {
-        if (named_ && std::strcmp(key, "space") == 0)
-            spaces.push_back(static_cast<std::uint8_t>(value));
-    }
-    void entries(const char* key) override { named_ = std::strcmp(key, "symbols") == 0; }
-    std::vector<std::uint8_t> spaces;
-
-private:
-    bool named_ = false;
-};
-
-bool MemoryMap::record(const FramedRecord& r, std::string& reason) {
-    if (isCodeRecord(r.type, format_)) {
-        CodeFields fields;
-        if (!decodeCode(r, format_, fields, reason))
-            return false;
-        code(r.offset, fields);
-        return true;
-    }
-    if (ScopeTracker::changesPlace(r.type, format_)) {
-        const DecodedRecord d = decodeRecord(r, format_);
-        reason = d.reason;
-        if (d.decoded)
-            follow(d);
-        return d.decoded;
-    }
-    if (!isSymbolRecord(r.type, format_)) {
-        FieldSink none;
-        return decodeFields(r, format_, none, reason);
-    }
-    SpaceCounter counter;
-    if (!decodeFields(r, format_, counter, reason))
-        return false;
-    Module& m = modules_[currentModule()];
-    for (const std::uint8_t space : counter.spaces)
-        ++m.symbolsBySpace[space];
-    return true;
+void MemoryMap::number(const char* key, std::uint32_t value, int) {
+    if (namedEntries_ && std::strcmp(key, "space") == 0)
+        spaces_.push_back(static_cast<std::uint8_t>(value));
 }
 
-void MemoryMap::follow(const DecodedRecord& d) {
-    tracker_.record(d);
+void MemoryMap::entries(const char* key) { namedEntries_ = std::strcmp(key, "symbols") == 0; }
+
+void MemoryMap::endRecord(const ScopeTracker& structure) {
+    const std::uint32_t module = moduleOf(structure);
     // A module is listed from its start on, whatever it holds.
-    if (currentModule() == modules_.size()) {
+    if (module == modules_.size()) {
         Module m;
         m.inModule = true;
-        m.name = tracker_.moduleName();
+        m.name = structure.moduleName();
         modules_.push_back(std::move(m));
     }
+    if (hasCode_)
+        addCode(module);
+    for (const std::uint8_t space : spaces_)
+        ++modules_[module].symbolsBySpace[space];
 }
 
-void MemoryMap::code(std::uint64_t offset, const CodeFields& fields) {
-    std::uint64_t count = fields.code.size();
+void MemoryMap::addCode(std::uint32_t module) {
+    std::uint64_t count = code_.code.size();
     if (count == 0)
         return; // it places nothing
-    if (fields.address + count > kAddressSpace) {
-        pastTheTop_.push_back({offset, fields.address + count - kAddressSpace});
-        count = kAddressSpace - fields.address;
+    if (code_.address + count > kAddressSpace) {
+        pastTheTop_.push_back({offset_, code_.address + count - kAddressSpace});
+        count = kAddressSpace - code_.address;
     }
-    extents_.push_back(
-        {fields.address, static_cast<std::uint16_t>(count), currentModule(), 0, offset});
-    FirstWord& w = words_[fields.firstWord];
-    w.word = fields.firstWord;
-    w.bytes += fields.code.size();
+    extents_.push_back({code_.address, static_cast<std::uint16_t>(count), module, 0, offset_,
+                        code_.at});
+    FirstWord& w = words_[code_.firstWord];
+    w.word = code_.firstWord;
+    w.bytes += code_.code.size();
     ++w.records;
 }
 
@@ -131,20 +116,28 @@ void MemoryMap::findOverlaps() {
     format::findOverlaps(extents_, overlaps_, overlapsNotListed_);
 }
 
+// The bytes of both records where they overlap, read again from the file.
 void MemoryMap::compareOverlaps(ByteSource& file) {
-    std::vector<std::uint8_t> firstBytes, secondBytes;
+    std::vector<const Extent*> byOffset;
+    for (const Extent& e : extents_)
+        byOffset.push_back(&e);
+    std::sort(byOffset.begin(), byOffset.end(),
+              [](const Extent* a, const Extent* b) { return a->offset < b->offset; });
+    const auto extentAt = [&byOffset](std::uint64_t offset) {
+        return *std::lower_bound(byOffset.begin(), byOffset.end(), offset,
+                                 [](const Extent* e, std::uint64_t at) { return e->offset < at; });
+    };
+    std::vector<std::uint8_t> left, right;
     for (Overlap& overlap : overlaps_) {
-        FramedRecord first, second;
-        CodeFields a, b;
-        std::string reason;
-        if (!readRecordAt(file, overlap.first, firstBytes, first) ||
-            !readRecordAt(file, overlap.second, secondBytes, second) ||
-            !decodeCode(first, format_, a, reason) || !decodeCode(second, format_, b, reason))
-            continue;
         const std::size_t count = static_cast<std::size_t>(overlap.end - overlap.start);
-        const std::uint8_t* left = a.code.data() + (overlap.start - a.address);
-        const std::uint8_t* right = b.code.data() + (overlap.start - b.address);
-        overlap.bytes = std::equal(left, left + count, right) ? Bytes::Same : Bytes::Differ;
+        const Extent* a = extentAt(overlap.first);
+        const Extent* b = extentAt(overlap.second);
+        left.resize(count);
+        right.resize(count);
+        if (file.readAt(a->codeAt + (overlap.start - a->start), left.data(), count) != count ||
+            file.readAt(b->codeAt + (overlap.start - b->start), right.data(), count) != count)
+            continue;
+        overlap.bytes = left == right ? Bytes::Same : Bytes::Differ;
     }
 }
 

@@ -6,6 +6,8 @@
 // file that place bytes at one address are an overlap. The map keeps one
 // small extent per code record and no code byte: an overlap's bytes are
 // read again from the file at the end, where the file can be read again.
+// It takes the records as a reading of the file hands them over
+// (RecordReading.h).
 #ifndef MARLOCK_FORMAT_MEMORY_MAP_H
 #define MARLOCK_FORMAT_MEMORY_MAP_H
 
@@ -18,11 +20,12 @@
 #include "Overlaps.h"
 #include "RecordDecoder.h"
 #include "RecordScanner.h"
+#include "RecordReading.h"
 #include "ScopeTracker.h"
 
 namespace format {
 
-class MemoryMap {
+class MemoryMap : public RecordConsumer {
 public:
     // Addresses run from 0 to 2^32 - 1; an end is the address after the
     // last byte, so that a run at the top of the address space ends at 2^32.
@@ -61,9 +64,12 @@ public:
 
     explicit MemoryMap(Format format);
 
-    // Takes the file's next record, in order; false, with the reason, when
-    // it does not decode, and then nothing of it is taken.
-    bool record(const FramedRecord& record, std::string& reason);
+    // The records of the file, in order.
+    void beginRecord(const FramedRecord& record) override;
+    void code(const CodeFields& fields) override;
+    void number(const char* key, std::uint32_t value, int digits) override;
+    void entries(const char* key) override;
+    void endRecord(const ScopeTracker& structure) override;
     // Once the last record is taken: makes the runs, totals and overlaps,
     // comparing the bytes of each overlap where `file` can be read again.
     void finish(ByteSource& file);
@@ -90,20 +96,16 @@ private:
         std::uint32_t module;
         std::uint32_t file; // 0: a map is of one file
         std::uint64_t offset;
+        std::uint64_t codeAt; // the file offset of its first code byte
         std::uint64_t end() const { return std::uint64_t{start} + count; }
     };
 
-    class SpaceCounter;
-
-    void code(std::uint64_t offset, const CodeFields& fields);
-    void follow(const DecodedRecord& record);
-    std::uint32_t currentModule() const;
+    void addCode(std::uint32_t module);
     void makeRuns();
     void findOverlaps();
     void compareOverlaps(ByteSource& file);
 
     Format format_;
-    ScopeTracker tracker_;
     std::vector<Module> modules_;
     std::vector<Extent> extents_;
     std::map<std::uint16_t, FirstWord> words_;
@@ -113,6 +115,12 @@ private:
     std::vector<PastTheTop> pastTheTop_;
     std::uint64_t size_ = 0;
     std::string incomplete_;
+    // The record being read: its offset, its code, its named symbols' spaces.
+    std::uint64_t offset_ = 0;
+    bool hasCode_ = false;
+    CodeFields code_;
+    bool namedEntries_ = false;
+    std::vector<std::uint8_t> spaces_;
 };
 
 // The map as text: a table of runs with each module's totals and the

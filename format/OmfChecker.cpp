@@ -1,19 +1,12 @@
 #include "OmfChecker.h"
 
+#include <cstring>
 #include <utility>
 
-#include "ByteCursor.h"
+#include "OmfRecords.h"
 #include "Text.h"
 
 namespace format {
-namespace {
-
-void append(Findings& to, Findings&& more) {
-    to.insert(to.end(), std::make_move_iterator(more.begin()),
-              std::make_move_iterator(more.end()));
-}
-
-} // namespace
 
 void OmfChecker::problem(std::uint64_t offset, const std::string& text) {
     found_.push_back({offset, text, Finding::Severity::Problem, type_});
@@ -23,32 +16,78 @@ void OmfChecker::warning(std::uint64_t offset, const std::string& text) {
     found_.push_back({offset, text, Finding::Severity::Warning, type_});
 }
 
-Findings OmfChecker::record(const FramedRecord& r) {
+// Before its fields, the record and the structure it comes into.
+void OmfChecker::Fields::beginRecord(const FramedRecord&) {
+    kind = layout = inner = ownIndex = 0;
+    codeBytes = afterFields = 0;
+    path.clear();
+    name.clear();
+    decoded = false;
+    const ScopeTracker& s = c_.reading_.structure();
+    c_.moduleOpen_ = s.module() != ScopeTracker::kNoModule;
+    const std::vector<std::string> scopes = s.scopes();
+    c_.openScopes_ = scopes.size();
+    c_.innermost_ = scopes.empty() ? std::string() : scopes.back();
+}
+
+void OmfChecker::Fields::number(const char* key, std::uint32_t value, int) {
+    if (std::strcmp(key, "kind") == 0)
+        kind = value;
+    else if (std::strcmp(key, "layout") == 0)
+        layout = value;
+    else if (std::strcmp(key, "inner_length") == 0)
+        inner = value;
+    else if (std::strcmp(key, "own_index") == 0)
+        ownIndex = value;
+}
+
+void OmfChecker::Fields::text(const char* key, ByteSpan chars) {
+    const std::string value(reinterpret_cast<const char*>(chars.data()), chars.size());
+    if (std::strcmp(key, "path") == 0)
+        path = value;
+    else
+        name = value;
+}
+
+void OmfChecker::Fields::bytes(const char* key, ByteSpan bytes) {
+    if (std::strcmp(key, "code") == 0)
+        codeBytes = bytes.size();
+    else if (std::strcmp(key, "after_fields") == 0)
+        afterFields = bytes.size();
+}
+
+void OmfChecker::Fields::endRecord(const ScopeTracker&) { decoded = true; }
+
+bool OmfChecker::next(Findings& found) {
+    FramedRecord r;
+    if (!reading_.next(r, fields_)) {
+        finish();
+        found = std::exchange(found_, {});
+        return false;
+    }
     type_ = r.type;
     if (seenEnd_ && !reportedAfterEnd_) {
         problem(r.offset, "record " + hex(r.type) + " after the end record");
         reportedAfterEnd_ = true; // one line for all that follow
     }
-    ended_ = false;
     if (r.truncated) {
-        cutShort_ = true;
         problem(r.offset, "the file ends inside a record of type " + hex(r.type));
     } else {
         checkPlace(r);
         if (r.length == 0) {
             problem(r.offset, "length 0 leaves no room for the checksum");
         } else {
-            const std::uint8_t sum = r.plainSum();
-            if (r.body.back() != sum)
-                problem(r.offset,
-                        "checksum " + hex(r.body.back()) + " is wrong, expected " + hex(sum));
+            if (!reading_.checksumRight())
+                problem(r.offset, "checksum " + hex(r.body.back()) + " is wrong, expected " +
+                                      hex(reading_.expectedChecksum()));
             checkContent(r);
             if (r.type == static_cast<std::uint8_t>(OmfRecord::FileEnd))
-                ended_ = seenEnd_ = true;
+                seenEnd_ = true;
         }
     }
     ++records_;
-    return std::exchange(found_, {});
+    found = std::exchange(found_, {});
+    return true;
 }
 
 // The header first, the banner second, neither anywhere else.
@@ -66,167 +105,129 @@ void OmfChecker::checkPlace(const FramedRecord& r) {
 }
 
 void OmfChecker::checkContent(const FramedRecord& r) {
-    ByteCursor c(r.body.data(), r.body.size() - 1);
-    try {
-        switch (static_cast<OmfRecord>(r.type)) {
-        case OmfRecord::FileHeader:
-            c.take(2, "the opening bytes");
-            headerPath_ = c.name("the path");
-            break;
-        case OmfRecord::FileEnd: {
-            const std::string path = c.name("the path");
-            if (headerPath_ && *headerPath_ != path)
-                problem(r.offset, "the end record's path " + format::quoted(path) +
-                                      " differs from the header's " + format::quoted(*headerPath_));
-            break;
-        }
-        case OmfRecord::Banner:
-            c.take(4, "the opening bytes");
-            c.name("the banner");
-            break;
-        case OmfRecord::Scope:
-            checkScope(r, c);
-            break;
-        case OmfRecord::Code:
-            c.take(7, "the fixed fields");
-            if (c.left() == 0)
-                problem(r.offset, "a code record without code bytes");
-            c.take(c.left(), "the code bytes");
-            break;
-        case OmfRecord::Symbols:
-            checkSymbols(r, c);
-            break;
-        case OmfRecord::TypeDefinition:
-            checkTypeDefinition(r, c);
-            break;
-        default:
-            problem(r.offset, "unknown record type " + hex(r.type));
+    const Fields& f = fields_;
+    switch (static_cast<OmfRecord>(r.type)) {
+    case OmfRecord::Symbols:
+        if (f.layout != static_cast<std::uint8_t>(SymbolLayout::Named) &&
+            f.layout != static_cast<std::uint8_t>(SymbolLayout::Numbered)) {
+            problem(r.offset, "unknown symbol layout " + hex(f.layout));
             return;
         }
-        if (c.left() > 0)
-            problem(r.offset, "the length field leaves " + std::to_string(c.left()) +
-                                  " byte(s) after the record's fields");
-    } catch (const ByteCursor::Short& why) {
-        problem(r.offset, std::string("the length field is too short: ") + why.what());
+        break;
+    case OmfRecord::Scope:
+        if (f.decoded && !scopeKindName(f.kind)) {
+            problem(r.offset, "unknown scope kind " + std::to_string(f.kind));
+            return;
+        }
+        break;
+    case OmfRecord::FileHeader:
+    case OmfRecord::FileEnd:
+    case OmfRecord::Banner:
+    case OmfRecord::Code:
+    case OmfRecord::TypeDefinition:
+        break;
+    default:
+        problem(r.offset, "unknown record type " + hex(r.type));
+        return;
     }
+    if (!f.decoded) {
+        problem(r.offset, "the length field is too short: " + reading_.fault());
+        return;
+    }
+    switch (static_cast<OmfRecord>(r.type)) {
+    case OmfRecord::FileHeader:
+        headerPath_ = f.path;
+        break;
+    case OmfRecord::FileEnd:
+        if (headerPath_ && *headerPath_ != f.path)
+            problem(r.offset, "the end record's path " + quoted(f.path) +
+                                  " differs from the header's " + quoted(*headerPath_));
+        break;
+    case OmfRecord::Code:
+        if (f.codeBytes == 0)
+            problem(r.offset, "a code record without code bytes");
+        break;
+    case OmfRecord::TypeDefinition:
+        if (f.inner != ((r.length - 2) & 0xFF))
+            problem(r.offset, "inner length " + std::to_string(f.inner) + " should be " +
+                                  std::to_string((r.length - 2) & 0xFF));
+        if (definedIndices_.test(f.ownIndex))
+            warning(r.offset, "type index " + hex(f.ownIndex, 4) + " defined twice in one module");
+        definedIndices_.set(f.ownIndex);
+        break;
+    case OmfRecord::Scope:
+        checkStructure(r);
+        break;
+    default:
+        break;
+    }
+    if (f.afterFields > 0)
+        problem(r.offset, "the length field leaves " + std::to_string(f.afterFields) +
+                              " byte(s) after the record's fields");
 }
 
-void OmfChecker::checkScope(const FramedRecord& r, ByteCursor& c) {
-    c.byte("the opening byte");
-    const std::uint8_t kind = c.byte("the scope kind");
-    c.byte("the attribute");
-    const std::string name = c.name("the name");
-    switch (static_cast<ScopeKind>(kind)) {
+// A scope record against the structure it came into. A close names the
+// scope it closes, which should be the innermost open one.
+void OmfChecker::checkStructure(const FramedRecord& r) {
+    const Fields& f = fields_;
+    switch (static_cast<ScopeKind>(f.kind)) {
     case ScopeKind::ModuleStart:
-        startModule(r.offset);
+        if (moduleOpen_)
+            warning(r.offset, "a module starts before the previous one ended");
+        definedIndices_.reset();
+        break;
+    case ScopeKind::ModuleEnd:
+        if (!moduleOpen_)
+            warning(r.offset, "a module ends that was not started");
+        if (openScopes_ > 0)
+            warning(r.offset, "the module ends with " + std::to_string(openScopes_) +
+                                  " scope(s) still open");
+        definedIndices_.reset(); // the next module numbers its types afresh
         break;
     case ScopeKind::ScopeOpen:
     case ScopeKind::ScopeOpenZero:
-        openScopes_.push_back(name);
-        break;
-    case ScopeKind::ModuleEnd:
-        endModule(r.offset);
         break;
     case ScopeKind::ScopeClose:
     case ScopeKind::ScopeCloseZero:
-        closeScope(r.offset, name);
+        if (openScopes_ == 0)
+            warning(r.offset, "a scope closes that was not opened");
+        else if (innermost_ != f.name)
+            warning(r.offset, "scope " + quoted(f.name) + " closes while " + quoted(innermost_) +
+                                  " is open");
         break;
-    default:
-        problem(r.offset, "unknown scope kind " + std::to_string(kind));
     }
 }
 
-void OmfChecker::startModule(std::uint64_t offset) {
-    if (moduleOpen_)
-        warning(offset, "a module starts before the previous one ended");
-    moduleOpen_ = true;
-    definedIndices_.reset();
-}
-
-void OmfChecker::endModule(std::uint64_t offset) {
-    if (!moduleOpen_)
-        warning(offset, "a module ends that was not started");
-    if (!openScopes_.empty())
-        warning(offset, "the module ends with " + std::to_string(openScopes_.size()) +
-                            " scope(s) still open");
-    openScopes_.clear();
-    moduleOpen_ = false;
-    definedIndices_.reset(); // the next module numbers its types afresh
-}
-
-// A close names the scope it closes, which should be the innermost open one.
-void OmfChecker::closeScope(std::uint64_t offset, const std::string& name) {
-    if (openScopes_.empty()) {
-        warning(offset, "a scope closes that was not opened");
-        return;
-    }
-    if (openScopes_.back() != name)
-        warning(offset, "scope " + format::quoted(name) + " closes while " +
-                            format::quoted(openScopes_.back()) + " is open");
-    openScopes_.pop_back();
-}
-
-void OmfChecker::checkSymbols(const FramedRecord& r, ByteCursor& c) {
-    c.byte("the kind");
-    const std::uint8_t layout = c.byte("the layout byte");
-    switch (static_cast<SymbolLayout>(layout)) {
-    case SymbolLayout::Named:
-        while (c.left() > 0) {
-            c.take(7, "an entry");
-            c.wordLE("an entry's type index");
-            c.name("an entry's name");
-        }
-        break;
-    case SymbolLayout::Numbered:
-        while (c.left() > 0)
-            c.take(10, "an entry");
-        break;
-    default:
-        problem(r.offset, "unknown symbol layout " + hex(layout));
-        c.take(c.left(), "the entries");
-    }
-}
-
-void OmfChecker::checkTypeDefinition(const FramedRecord& r, ByteCursor& c) {
-    const std::uint8_t inner = c.byte("the inner length");
-    const std::uint32_t expected = (r.length - 2) & 0xFF;
-    if (inner != expected)
-        problem(r.offset, "inner length " + std::to_string(inner) + " should be " +
-                              std::to_string(expected));
-    c.byte("the opening byte");
-    const std::uint16_t own = c.wordLE("the own type index");
-    if (definedIndices_.test(own))
-        warning(r.offset, "type index " + hex(own, 4) + " defined twice in one module");
-    definedIndices_.set(own);
-    c.take(c.left(), "the fields");
-}
-
-Findings OmfChecker::finish(std::uint64_t size) {
+// The file as a whole, once its last record has been checked.
+void OmfChecker::finish() {
     type_ = -1;
+    const std::uint64_t size = reading_.offset();
     if (records_ == 0) {
         problem(0, "the file is empty");
-        return std::exchange(found_, {});
+        return;
     }
-    // A file cut short has been reported as such; its missing end record
-    // is the same problem.
-    if (!ended_ && !cutShort_)
-        problem(size, "the file does not end with an end record 0x04");
-    if (moduleOpen_)
+    // A file cut short has been said to be; its missing end record is the
+    // same problem.
+    const auto& incomplete = reading_.incomplete();
+    if (incomplete && incomplete->type < 0)
+        problem(incomplete->offset, incomplete->reason);
+    const ScopeTracker& s = reading_.structure();
+    if (s.module() != ScopeTracker::kNoModule)
         warning(size, "the last module has no module end scope record");
-    if (!openScopes_.empty())
-        warning(size, std::to_string(openScopes_.size()) + " scope(s) never closed");
-    return std::exchange(found_, {});
+    if (!s.scopes().empty())
+        warning(size, std::to_string(s.scopes().size()) + " scope(s) never closed");
 }
 
 Findings checkOmfFile(const std::uint8_t* bytes, std::size_t size) {
     MemorySource source(bytes, size);
-    RecordScanner scanner(source);
-    OmfChecker checker;
-    Findings all;
-    FramedRecord r;
-    while (scanner.next(r))
-        append(all, checker.record(r));
-    append(all, checker.finish(scanner.offset()));
+    OmfReading reading{RecordScanner(source)};
+    OmfChecker checker(reading);
+    Findings all, found;
+    bool more = true;
+    while (more) {
+        more = checker.next(found);
+        all.insert(all.end(), found.begin(), found.end());
+    }
     return all;
 }
 

@@ -1,5 +1,7 @@
 // The rules by which `marlock check` judges an OMF XA file, apart from any
-// printing: fed the records of one file in order, it returns what it finds.
+// printing: it reads the file through OmfReading.h, the records' fields as
+// the decoder gives them and the structure as ScopeTracker follows it, and
+// returns what it finds.
 //
 // A problem makes the file unreadable or inconsistent as a file: its
 // framing, a length field, the inner length byte of a type definition, a
@@ -18,9 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "ByteCursor.h"
-#include "OmfRecords.h"
-#include "RecordScanner.h"
+#include "OmfReading.h"
 
 namespace format {
 
@@ -38,34 +38,53 @@ using Findings = std::vector<Finding>;
 
 class OmfChecker {
 public:
-    // Checks the file's next record.
-    Findings record(const FramedRecord& r);
-    // Checks the file as a whole once its last record has been fed; `size`
-    // is the file's size.
-    Findings finish(std::uint64_t size);
+    explicit OmfChecker(OmfReading& reading) : reading_(reading), fields_(*this) {}
+
+    // Checks the file's next record: false once there is none, and then
+    // `found` holds what the file as a whole lacks.
+    bool next(Findings& found);
+    // The number of records checked.
+    std::size_t records() const { return records_; }
 
 private:
+    // What of a record's fields the rules look at.
+    class Fields : public RecordConsumer {
+    public:
+        explicit Fields(OmfChecker& checker) : c_(checker) {}
+        void beginRecord(const FramedRecord& record) override;
+        void number(const char* key, std::uint32_t value, int digits) override;
+        void text(const char* key, ByteSpan chars) override;
+        void bytes(const char* key, ByteSpan bytes) override;
+        void endRecord(const ScopeTracker& structure) override;
+
+        std::uint32_t kind = 0, layout = 0, inner = 0, ownIndex = 0;
+        std::size_t codeBytes = 0, afterFields = 0;
+        std::string path, name;
+        bool decoded = false;
+
+    private:
+        OmfChecker& c_;
+    };
+
     void problem(std::uint64_t offset, const std::string& text);
     void warning(std::uint64_t offset, const std::string& text);
     void checkPlace(const FramedRecord& r);
     void checkContent(const FramedRecord& r);
-    void checkScope(const FramedRecord& r, ByteCursor& c);
-    void checkSymbols(const FramedRecord& r, ByteCursor& c);
-    void checkTypeDefinition(const FramedRecord& r, ByteCursor& c);
-    void startModule(std::uint64_t offset);
-    void endModule(std::uint64_t offset);
-    void closeScope(std::uint64_t offset, const std::string& name);
+    void checkStructure(const FramedRecord& r);
+    void finish();
 
+    OmfReading& reading_;
+    Fields fields_;
     Findings found_;
     int type_ = -1; // of the record being checked
     std::size_t records_ = 0;
-    bool ended_ = false; // the latest record is an end record
     bool seenEnd_ = false;
     bool reportedAfterEnd_ = false;
-    bool cutShort_ = false; // the file ends inside a record
     std::optional<std::string> headerPath_;
+    // The structure before the record being checked.
     bool moduleOpen_ = false;
-    std::vector<std::string> openScopes_;
+    std::size_t openScopes_ = 0;
+    std::string innermost_;
     std::bitset<65536> definedIndices_; // own type indices of the current module
 };
 

@@ -130,146 +130,10 @@ void restIfAny(FieldSink& s, ByteCursor& c, const char* key) {
         restField(s, c, key);
 }
 
-// AOMF 0x66: firstWord(2) ignored(2) address(4) code, the rest.
 // OMF XA 0x06: opening(1) firstWord(2) address(4) code, the rest.
-struct CodeLayout {
-    ByteSpan lead; // the ignored bytes (AOMF) or the opening byte (OMF XA)
-    CodeFields fields;
-};
-
-CodeLayout readCode(ByteCursor& c, Format format) {
-    CodeLayout code;
-    if (format == Format::Omf)
-        code.lead = ByteSpan(c.take(1, "the opening byte"), 1);
-    code.fields.firstWord = c.wordLE("the first word");
-    if (format == Format::Aomf)
-        code.lead = ByteSpan(c.take(2, "reserved"), 2);
-    code.fields.address = c.dwordBE("the address");
-    const std::size_t count = c.left();
-    code.fields.code = ByteSpan(c.take(count, "the code"), count);
-    return code;
-}
-
-// Kind 0x00 and 0x01: per entry ignored(2) space(2) address(4) type(2) name.
-// Kind 0x03: a header of 4 bytes, then per entry number(2) address(4).
-void decodeAomfSymbols(ByteCursor& c, FieldSink& s) {
-    const auto kind = static_cast<SymbolKind>(c.byte("the kind"));
-    s.number("kind", static_cast<std::uint8_t>(kind), 2);
-    if (kind == SymbolKind::Named0 || kind == SymbolKind::Named1) {
-        s.entries("symbols");
-        while (c.left() > 0) {
-            s.beginEntry();
-            bytesField(s, c, "reserved", 2);
-            s.number("space", c.wordLE("an entry's space"), 4);
-            s.number("address", c.dwordBE("an entry's address"), 8);
-            s.number("type", c.wordLE("an entry's type"), 4);
-            s.text("name", c.nameSpan("an entry's name"));
-        }
-        s.endEntries();
-    } else if (kind == SymbolKind::Numbered) {
-        bytesField(s, c, "header", 4);
-        s.entries("lines");
-        while (c.left() > 0) {
-            s.beginEntry();
-            s.number("number", c.wordLE("an entry's number"), 0);
-            s.number("address", c.dwordBE("an entry's address"), 8);
-        }
-        s.endEntries();
-    } else {
-        throw ByteCursor::Short("symbol kind " + hex(static_cast<std::uint8_t>(kind)) +
-                                " is not converted");
-    }
-}
-
-void decodeAomfTypeDefinition(ByteCursor& c, FieldSink& s) {
-    const std::uint8_t kind = c.byte("the kind");
-    s.number("kind", kind, 2);
-    switch (static_cast<TypeDefinitionKind>(kind)) {
-    case TypeDefinitionKind::MemberList: { // count(2), per member ignored(2) type(2) value(4) name
-        const std::uint16_t count = c.wordLE("the member count");
-        s.number("count", count, 0);
-        s.entries("members");
-        for (std::uint32_t i = 0; i < count; ++i) {
-            s.beginEntry();
-            bytesField(s, c, "reserved", 2);
-            s.number("type", c.wordLE("a member's type"), 4);
-            s.number("value", c.dwordBE("a member's value"), 8);
-            s.text("name", c.nameSpan("a member's name"));
-        }
-        s.endEntries();
-        return;
-    }
-    case TypeDefinitionKind::SpaceTyped: // space(2) type(2) size(1)
-        s.number("space", c.wordLE("the space"), 4);
-        s.number("type", c.wordLE("the type"), 4);
-        s.number("size", c.byte("the size byte"), 2);
-        return;
-    case TypeDefinitionKind::ValueChain: { // n(1) ignored(1) element type(2) values(4 each)
-        const std::uint8_t count = c.byte("the value count");
-        s.number("count", count, 0);
-        bytesField(s, c, "reserved", 1);
-        s.number("element_type", c.wordLE("the element type"), 4);
-        s.entries("values");
-        for (unsigned i = 0; i < count; ++i) {
-            s.beginEntry();
-            s.number("value", c.dwordBE("the values"), 8);
-        }
-        s.endEntries();
-        return;
-    }
-    case TypeDefinitionKind::TypeWithMembers: // leading type(2) list code(2)
-        s.number("leading_type", c.wordLE("the leading type"), 4);
-        s.number("list_code", c.wordLE("the list code"), 0);
-        return;
-    case TypeDefinitionKind::NamedWithMembers: // value(4) ignored(2) name
-        s.number("value", c.dwordBE("the value"), 8);
-        bytesField(s, c, "reserved", 2);
-        s.text("name", c.nameSpan("the name"));
-        return;
-    case TypeDefinitionKind::TypeWithParameters: // type(2) parameters(2)
-        s.number("type", c.wordLE("the type"), 4);
-        bytesField(s, c, "parameters", 2);
-        return;
-    }
-    throw ByteCursor::Short("type definition kind " + hex(kind) + " is not converted");
-}
-
-void decodeAomf(ByteCursor& c, std::uint8_t type, FieldSink& s) {
-    switch (static_cast<AomfRecord>(type)) {
-    case AomfRecord::ModuleStart:
-        s.text("module", c.nameSpan("the module name"));
-        break;
-    case AomfRecord::ModuleAttribute:
-        s.number("first_content_byte", c.byte("the first content byte"), 2);
-        break;
-    case AomfRecord::ScopeOpen:
-        bytesField(s, c, "reserved", 10);
-        s.text("scope", c.nameSpan("the scope name"));
-        break;
-    case AomfRecord::Code: {
-        const CodeLayout code = readCode(c, Format::Aomf);
-        s.number("first_word", code.fields.firstWord, 4);
-        s.bytes("reserved", code.lead);
-        s.number("address", code.fields.address, 8);
-        s.bytes("code", code.fields.code);
-        break;
-    }
-    case AomfRecord::Symbols:
-    case AomfRecord::SymbolsAlso:
-        decodeAomfSymbols(c, s);
-        break;
-    case AomfRecord::TypeDefinition:
-        decodeAomfTypeDefinition(c, s);
-        break;
-    default:
-        restIfAny(s, c, "content");
-        return;
-    }
-    restIfAny(s, c, "after_fields");
-}
-
 // Layout 0x0A: per entry ignored(2) address(4) number(4, low byte first).
 // Otherwise per entry ignored(2) space(1) address(4) type index(2) name.
+// An entry whose fixed fields do not fit is cut short as a whole.
 void decodeOmfSymbols(ByteCursor& c, FieldSink& s) {
     s.number("kind", c.byte("the kind"), 2);
     const std::uint8_t layout = c.byte("the layout byte");
@@ -277,6 +141,7 @@ void decodeOmfSymbols(ByteCursor& c, FieldSink& s) {
     const bool numbered = layout == static_cast<std::uint8_t>(SymbolLayout::Numbered);
     s.entries(numbered ? "lines" : "symbols");
     while (c.left() > 0) {
+        c.need(numbered ? 10 : 9, "an entry");
         s.beginEntry();
         bytesField(s, c, "reserved", 2);
         if (numbered) {
@@ -292,7 +157,7 @@ void decodeOmfSymbols(ByteCursor& c, FieldSink& s) {
     s.endEntries();
 }
 
-void decodeOmf(ByteCursor& c, std::uint8_t type, FieldSink& s) {
+void decodeOmf(ByteCursor& c, std::uint8_t type, std::uint64_t at, FieldSink& s) {
     switch (static_cast<OmfRecord>(type)) {
     case OmfRecord::FileHeader:
         bytesField(s, c, "reserved", 2);
@@ -312,11 +177,17 @@ void decodeOmf(ByteCursor& c, std::uint8_t type, FieldSink& s) {
         s.text("name", c.nameSpan("the name"));
         break;
     case OmfRecord::Code: {
-        const CodeLayout code = readCode(c, Format::Omf);
-        s.number("opening", code.lead[0], 2);
-        s.number("first_word", code.fields.firstWord, 4);
-        s.number("address", code.fields.address, 8);
-        s.bytes("code", code.fields.code);
+        s.number("opening", c.byte("the opening byte"), 2);
+        CodeFields code;
+        code.firstWord = c.wordLE("the first word");
+        s.number("first_word", code.firstWord, 4);
+        code.address = c.dwordBE("the address");
+        s.number("address", code.address, 8);
+        code.at = at + c.used();
+        const std::size_t count = c.left();
+        code.code = ByteSpan(c.take(count, "the code"), count);
+        s.bytes("code", code.code);
+        s.code(code);
         break;
     }
     case OmfRecord::Symbols:
@@ -335,36 +206,10 @@ void decodeOmf(ByteCursor& c, std::uint8_t type, FieldSink& s) {
     restIfAny(s, c, "after_fields");
 }
 
-// Builds a DecodedRecord's lists of fields and entries.
-class RecordBuilder : public FieldSink {
-public:
-    explicit RecordBuilder(DecodedRecord& d) : d_(d), into_(&d.fields) {}
-    void number(const char* key, std::uint32_t value, int digits) override {
-        into_->number(key, value, digits);
-    }
-    void text(const char* key, ByteSpan chars) override {
-        into_->text(key, std::string(reinterpret_cast<const char*>(chars.data()), chars.size()));
-    }
-    void bytes(const char* key, ByteSpan bytes) override {
-        into_->bytes(key, bytes.data(), bytes.size());
-    }
-    void entries(const char* key) override { d_.entriesKey = key; }
-    void beginEntry() override {
-        d_.entries.emplace_back();
-        into_ = &d_.entries.back();
-        into_->fields.reserve(5); // the most fields an entry has
-    }
-    void endEntries() override { into_ = &d_.fields; }
-
-private:
-    DecodedRecord& d_;
-    FieldList* into_;
-};
-
 void fail(DecodedRecord& d, const FramedRecord& r, const std::string& reason) {
     d.decoded = false;
     d.reason = reason;
-    d.raw.assign(r.body.begin(), r.body.end());
+    d.raw.assign(r.body.begin(), r.body.end() - (r.lastByteMissing ? 1 : 0));
     d.fields = {};
     d.entriesKey.clear();
     d.entries.clear();
@@ -398,13 +243,13 @@ bool isSymbolRecord(std::uint8_t type, Format format) {
            type == static_cast<std::uint8_t>(AomfRecord::SymbolsAlso);
 }
 
-bool decodeCode(const FramedRecord& r, Format format, CodeFields& fields, std::string& reason) {
+bool decodeOmfFields(const FramedRecord& r, FieldSink& sink, std::string& reason) {
     reason = unframed(r);
     if (!reason.empty())
         return false;
     ByteCursor c(r.body.data(), r.body.size() - 1);
     try {
-        fields = readCode(c, format).fields;
+        decodeOmf(c, r.type, r.offset + 3, sink);
         return true;
     } catch (const ByteCursor::Short& why) {
         reason = why.what();
@@ -412,40 +257,47 @@ bool decodeCode(const FramedRecord& r, Format format, CodeFields& fields, std::s
     }
 }
 
-bool decodeFields(const FramedRecord& r, Format format, FieldSink& sink, std::string& reason) {
-    reason = unframed(r);
-    if (!reason.empty())
-        return false;
-    ByteCursor c(r.body.data(), r.body.size() - 1);
-    try {
-        if (format == Format::Omf)
-            decodeOmf(c, r.type, sink);
-        else
-            decodeAomf(c, r.type, sink);
-        return true;
-    } catch (const ByteCursor::Short& why) {
-        reason = why.what();
-        return false;
-    }
+void RecordBuilder::beginRecord(const FramedRecord&) {
+    d_ = DecodedRecord();
+    into_ = &d_.fields;
 }
 
-DecodedRecord decodeRecord(const FramedRecord& r, Format format) {
-    DecodedRecord d;
-    d.format = format;
+void RecordBuilder::number(const char* key, std::uint32_t value, int digits) {
+    into_->number(key, value, digits);
+}
+
+void RecordBuilder::text(const char* key, ByteSpan chars) {
+    into_->text(key, std::string(reinterpret_cast<const char*>(chars.data()), chars.size()));
+}
+
+void RecordBuilder::bytes(const char* key, ByteSpan bytes) {
+    into_->bytes(key, bytes.data(), bytes.size());
+}
+
+void RecordBuilder::beginEntry() {
+    d_.entries.emplace_back();
+    into_ = &d_.entries.back();
+    into_->fields.reserve(5); // the most fields an entry has
+}
+
+DecodedRecord RecordBuilder::take(const FramedRecord& r, const std::string& fault,
+                                  std::uint8_t expectedChecksum) {
+    DecodedRecord d = std::move(d_);
+    d_ = DecodedRecord();
+    into_ = &d_.fields;
+    d.format = format_;
     d.offset = r.offset;
     d.type = r.type;
     d.hasLength = r.hasLength;
     d.length = r.length;
-    if (!r.truncated && !r.body.empty()) {
+    if (!r.truncated && !r.body.empty() && !r.lastByteMissing) {
         d.hasChecksum = true;
         d.checksum = r.body.back();
-        d.expectedChecksum = r.plainSum();
+        d.expectedChecksum = expectedChecksum;
     }
-    RecordBuilder builder(d);
-    std::string reason;
-    d.decoded = decodeFields(r, format, builder, reason);
+    d.decoded = fault.empty();
     if (!d.decoded)
-        fail(d, r, reason);
+        fail(d, r, fault);
     return d;
 }
 

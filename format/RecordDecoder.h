@@ -1,8 +1,9 @@
-// The fields of one record of either format, decoded once for every way the
-// tool shows or compares them: dump as text and as JSON Lines, and diff.
-// Every byte of a record that decodes belongs to a field, the bytes the
-// converter passes over included ("reserved"), so that two records with
-// the same fields are the same bytes.
+// The fields of one record of either format, as every way the tool shows or
+// compares them takes them: dump as text and as JSON Lines, and diff. Every
+// byte of a record that decodes belongs to a field, the bytes the converter
+// passes over included ("reserved"), so that two records with the same
+// fields are the same bytes. The fields come from the reading of the file
+// (RecordReading.h); those of an OMF XA record are decoded here.
 #ifndef MARLOCK_FORMAT_RECORD_DECODER_H
 #define MARLOCK_FORMAT_RECORD_DECODER_H
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "RecordScanner.h"
+#include "ScopeTracker.h"
 #include "Text.h"
 
 namespace format {
@@ -62,10 +64,10 @@ struct DecodedRecord {
     std::uint8_t type = 0;
     bool hasLength = false;
     std::uint32_t length = 0;
-    // The last byte of a record that has one; OMF XA checksums are judged.
+    // The last byte of a record that has one, judged.
     bool hasChecksum = false;
     std::uint8_t checksum = 0;
-    std::uint8_t expectedChecksum = 0; // OMF XA: the plain sum the byte should hold
+    std::uint8_t expectedChecksum = 0; // what the record's bytes call for
 
     // Whether the content decoded. If not, `reason` says why, and `raw`
     // holds the bytes after the length field.
@@ -78,16 +80,27 @@ struct DecodedRecord {
     // hold them here, under the name `entriesKey`.
     std::string entriesKey;
     std::vector<FieldList> entries;
+    // AOMF type definitions of kinds 0x23 and 0x25: the stored members
+    // they use.
+    std::uint32_t storedMembers = 0;
 
     const char* typeName() const;
     bool checksumRight() const { return checksum == expectedChecksum; }
 };
 
-DecodedRecord decodeRecord(const FramedRecord& record, Format format);
+// The fields of a code record of either format (AOMF 0x66, OMF XA 0x06),
+// its code bytes where they lie in the record, and where in the file they
+// begin: what a command reading every code byte of a large file needs.
+struct CodeFields {
+    std::uint16_t firstWord = 0;
+    std::uint32_t address = 0;
+    ByteSpan code;
+    std::uint64_t at = 0; // the file offset of the first code byte
+};
 
 // What the decoder reads in a record, field by field in the order of its
 // byte table, with the keys of DecodedRecord's fields; each does nothing
-// unless a sink wants it. decodeRecord builds a DecodedRecord with one; a
+// unless a sink wants it. RecordBuilder builds a DecodedRecord with one; a
 // command that needs a few fields of many records takes only those.
 class FieldSink {
 public:
@@ -102,31 +115,64 @@ public:
     virtual void entries(const char* key) { (void)key; }
     virtual void beginEntry() {}
     virtual void endEntries() {}
+    // A code record's fields once more, as one value, after they are given
+    // one by one.
+    virtual void code(const CodeFields& fields) { (void)fields; }
+    // An AOMF type definition of kind 0x23 or 0x25 uses the members that
+    // the latest member list stored: how many.
+    virtual void storedMembers(std::uint32_t count) { (void)count; }
 };
 
-// Reads the fields of `record` into `sink`; false, with the reason, when the
-// record does not decode (the sink may then have taken some of its fields).
-bool decodeFields(const FramedRecord& record, Format format, FieldSink& sink,
-                  std::string& reason);
-
-// The fields of a code record of either format (AOMF 0x66, OMF XA 0x06),
-// its code bytes where they lie in the record: the part of decodeRecord
-// that a command reading every code byte of a large file needs, without a
-// copy.
-struct CodeFields {
-    std::uint16_t firstWord = 0;
-    std::uint32_t address = 0;
-    ByteSpan code;
+// A consumer of a file's records, as a reading (RecordReading.h) hands them
+// over: each record's frame, its fields, then the module and scopes that
+// stand after it.
+class RecordConsumer : public FieldSink {
+public:
+    // A record begins: its offset and type; its fields follow.
+    virtual void beginRecord(const FramedRecord& record) { (void)record; }
+    // The record has been read whole and decodes; `structure` says the
+    // module and scopes that stand after it. A record that does not decode
+    // gets no endRecord(): what the consumer took of its fields is to be
+    // forgotten.
+    virtual void endRecord(const ScopeTracker& structure) { (void)structure; }
 };
+
+// Builds a DecodedRecord of each record it is handed.
+class RecordBuilder : public RecordConsumer {
+public:
+    explicit RecordBuilder(Format format) : format_(format) {}
+
+    void beginRecord(const FramedRecord& record) override;
+    void number(const char* key, std::uint32_t value, int digits) override;
+    void text(const char* key, ByteSpan chars) override;
+    void bytes(const char* key, ByteSpan bytes) override;
+    void entries(const char* key) override { d_.entriesKey = key; }
+    void beginEntry() override;
+    void endEntries() override { into_ = &d_.fields; }
+    void storedMembers(std::uint32_t count) override { d_.storedMembers = count; }
+
+    // The record as read: `record`, its final frame; `fault`, why it does
+    // not decode, if it does not; its checksum as judged.
+    DecodedRecord take(const FramedRecord& record, const std::string& fault,
+                       std::uint8_t expectedChecksum);
+
+private:
+    Format format_;
+    DecodedRecord d_;
+    FieldList* into_ = &d_.fields;
+};
+
+// Reads the fields of an OMF XA record into `sink`; false, with the
+// reason, when the record does not decode (the sink may then have taken
+// some of its fields).
+bool decodeOmfFields(const FramedRecord& record, FieldSink& sink, std::string& reason);
+
 bool isCodeRecord(std::uint8_t type, Format format);
-// Whether the record type is one of the format's (format/AomfRecords.h,
-// format/OmfRecords.h).
+// Whether the record type is one of the format's (format/AomfRecords.def,
+// format/OmfRecords.def).
 bool isKnownRecord(std::uint8_t type, Format format);
 // Symbol records: AOMF 0x72 and 0x75, OMF XA 0x12.
 bool isSymbolRecord(std::uint8_t type, Format format);
-// False, with the reason, when the record does not decode.
-bool decodeCode(const FramedRecord& record, Format format, CodeFields& fields,
-                std::string& reason);
 
 // The format of a file whose first byte is `first` (-1: the file is empty);
 // false when it is in neither.
@@ -135,13 +181,6 @@ bool formatFromFirstByte(int first, Format& format);
 // commands say it: "the file is empty", "neither an AOMF nor an OMF XA file
 // (first byte 0x4C)".
 std::string formatProblem(int first);
-
-// How the records of a file are read to be converted: an AOMF file as the
-// converter reads it, an OMF XA file by its length fields.
-inline RecordScanner::Framing framingAsConverted(Format format) {
-    return format == Format::Aomf ? RecordScanner::Framing::AsConverted
-                                  : RecordScanner::Framing::ByLength;
-}
 
 // The name of a record type: "code", "file header", "passed over", ...
 const char* recordTypeName(std::uint8_t type, Format format);

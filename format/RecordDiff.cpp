@@ -18,8 +18,8 @@ constexpr std::size_t kLookAhead = 32;
 // than the look-ahead is held.
 class RecordQueue {
 public:
-    RecordQueue(RecordScanner& scanner, Format format, int side)
-        : scanner_(scanner), format_(format), side_(side) {}
+    RecordQueue(RecordReading& reading, int side)
+        : reading_(reading), builder_(reading.format()), side_(side) {}
 
     // The record `n` places ahead, or null when the file ends before it.
     const DecodedRecord* at(std::size_t n) {
@@ -34,7 +34,7 @@ private:
         FramedRecord r;
         bool more = false;
         try {
-            more = scanner_.next(r);
+            more = reading_.next(r, builder_);
         } catch (const std::runtime_error& why) {
             throw UnreadableSide(side_, why.what());
         }
@@ -42,12 +42,12 @@ private:
             ended_ = true;
             return;
         }
-        held_.push_back(decodeRecord(r, format_));
+        held_.push_back(builder_.take(r, reading_.fault(), reading_.expectedChecksum()));
         ended_ = r.truncated;
     }
 
-    RecordScanner& scanner_;
-    Format format_;
+    RecordReading& reading_;
+    RecordBuilder builder_;
     int side_;
     std::deque<DecodedRecord> held_;
     bool ended_ = false;
@@ -71,9 +71,7 @@ bool sameFields(const FieldList& a, const FieldList& b, bool withoutPath) {
     return left == right;
 }
 
-bool checksumWrong(const DecodedRecord& d) {
-    return d.format == Format::Omf && d.hasChecksum && !d.checksumRight();
-}
+bool checksumWrong(const DecodedRecord& d) { return d.hasChecksum && !d.checksumRight(); }
 
 // A wrong checksum is named wherever it is, even in records that are
 // otherwise the same, or that one file alone has: it is damage, not a
@@ -414,9 +412,9 @@ private:
 
 } // namespace
 
-void compareRecords(RecordScanner& a, RecordScanner& b, Format format, const DiffRules& rules,
+void compareRecords(RecordReading& a, RecordReading& b, const DiffRules& rules,
                     DifferenceSink& sink) {
-    RecordQueue queueA(a, format, 0), queueB(b, format, 1);
+    RecordQueue queueA(a, 0), queueB(b, 1);
     Comparison(queueA, queueB, rules, sink).run();
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "RecordDecoder.h"
-#include "RecordScanner.h"
+#include "RecordReading.h"
 
 namespace format {
 
@@ -72,9 +72,9 @@ Difference emptinessDifference(bool emptyIsA, const DiffRules& rules);
 // Why files of two formats are not compared, said of the second file.
 std::string mismatchedFormats(Format a, Format b, const std::string& nameA);
 
-// Compares the records of `a` and `b`, both of format `format`, from where
-// the scanners stand, and gives each difference to `sink` in file order.
-void compareRecords(RecordScanner& a, RecordScanner& b, Format format, const DiffRules& rules,
+// Compares the records of `a` and `b`, both of one format, from where the
+// readings stand, and gives each difference to `sink` in file order.
+void compareRecords(RecordReading& a, RecordReading& b, const DiffRules& rules,
                     DifferenceSink& sink);
 
 } // namespace format

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "AomfRecords.h"
 
 namespace format {
 namespace {
@@ -51,8 +50,8 @@ std::size_t MemorySource::readAt(std::uint64_t offset, std::uint8_t* to, std::si
     return got;
 }
 
-RecordScanner::RecordScanner(ByteSource& source, Framing framing)
-    : source_(source), framing_(framing) {
+RecordScanner::RecordScanner(ByteSource& source, std::uint64_t offset)
+    : source_(source), offset_(offset) {
     ByteSpan all;
     if (source_.whole(all)) {
         next_ = all.data();
@@ -62,11 +61,11 @@ RecordScanner::RecordScanner(ByteSource& source, Framing framing)
     }
 }
 
-std::size_t RecordScanner::ready(std::size_t count) {
+std::size_t RecordScanner::hold(std::size_t count) {
     if (readyCount_ >= count || ended_)
         return std::min(count, readyCount_);
-    // A record read by its fields may be longer than the buffer (a member
-    // list of 65,535 long names): the buffer grows to hold it.
+    // An AOMF record read by its fields may be longer than the buffer (a
+    // member list of 65,535 long names): the buffer grows to hold it.
     if (buffer_.size() < std::max(count, kBufferSize))
         buffer_.resize(std::max(count, kBufferSize));
     // What is left of the last read goes to the front, the rest after it.
@@ -106,7 +105,7 @@ std::vector<std::uint8_t> FramedRecord::bytesInFile() const {
 }
 
 int RecordScanner::firstByte() {
-    if (offset_ != 0 || ready(1) == 0)
+    if (hold(1) == 0)
         return -1;
     return next_[0];
 }
@@ -114,7 +113,7 @@ int RecordScanner::firstByte() {
 bool RecordScanner::next(FramedRecord& record) {
     record = FramedRecord();
     record.offset = offset_;
-    const std::size_t head = ready(3);
+    const std::size_t head = hold(3);
     if (head == 0)
         return false;
     record.type = next_[0];
@@ -126,96 +125,11 @@ bool RecordScanner::next(FramedRecord& record) {
     }
     record.hasLength = true;
     record.length = next_[1] | next_[2] << 8;
-    std::size_t whole = 3 + std::size_t{record.length};
-    if (framing_ == Framing::AsConverted)
-        whole = sizeByFields(record.type, whole);
-    const std::size_t got = ready(whole);
+    const std::size_t whole = 3 + std::size_t{record.length};
+    const std::size_t got = hold(whole);
     record.body = ByteSpan(next_ + 3, got - 3);
     record.truncated = got < whole;
-    // The converter reads one byte past the end of its input as 0xFF and
-    // stops only at the second: a last record without its checksum is
-    // whole to it.
-    if (framing_ == Framing::AsConverted && got + 1 == whole) {
-        lastRecord_.assign(record.body.begin(), record.body.end());
-        lastRecord_.push_back(0xFF);
-        record.body = ByteSpan(lastRecord_.data(), lastRecord_.size());
-        record.truncated = false;
-        record.lastByteMissing = true;
-    }
     consume(got);
-    return true;
-}
-
-// Records 0xC0, 0xC6, 0x70 and 0x76 by the layouts the converter reads
-// them by (format/AomfRecords.h); a size that the file ends before is a
-// record cut short.
-std::size_t RecordScanner::sizeByFields(std::uint8_t type, std::size_t byLength) {
-    std::size_t value = 0;
-    const auto byteAt = [this, &value](std::size_t at) {
-        if (ready(at + 1) <= at)
-            return false;
-        value = next_[at];
-        return true;
-    };
-    switch (static_cast<AomfRecord>(type)) {
-    case AomfRecord::ModuleEnd: // type length(2) two bytes
-        return 5;
-    case AomfRecord::ModuleStart: // type length(2) n name(n) checksum
-        return byteAt(3) ? 5 + value : 4;
-    case AomfRecord::ScopeOpen: // type length(2) ignored(10) n name(n) checksum
-        return byteAt(13) ? 15 + value : 14;
-    case AomfRecord::TypeDefinition:
-        break;
-    default:
-        return byLength;
-    }
-    // type length(2) kind, then the fields of the kind, then the checksum
-    if (!byteAt(3))
-        return 4;
-    switch (static_cast<TypeDefinitionKind>(value)) {
-    case TypeDefinitionKind::MemberList: { // count(2), members: 8 bytes, n name(n)
-        if (!byteAt(4))
-            return 5;
-        std::size_t count = value;
-        if (!byteAt(5))
-            return 6;
-        count |= value << 8;
-        std::size_t at = 6;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!byteAt(at + 8))
-                return at + 9;
-            at += 9 + value;
-        }
-        return at + 1;
-    }
-    case TypeDefinitionKind::SpaceTyped: // space(2) type(2) byte ignored
-        return 11;
-    case TypeDefinitionKind::ValueChain: // n ignored element(2) values(4n)
-        return byteAt(4) ? 9 + 4 * value : 5;
-    case TypeDefinitionKind::TypeWithMembers: // leading type(2) list code(2)
-        return 9;
-    case TypeDefinitionKind::NamedWithMembers: // value(4) ignored(2) n name(n)
-        return byteAt(10) ? 12 + value : 11;
-    case TypeDefinitionKind::TypeWithParameters: // type(2) two bytes
-        return 9;
-    }
-    return byLength; // a kind the converter stops at
-}
-
-bool readRecordAt(ByteSource& source, std::uint64_t offset, std::vector<std::uint8_t>& storage,
-                  FramedRecord& record) {
-    std::uint8_t head[3];
-    if (source.readAt(offset, head, 3) != 3)
-        return false;
-    record = FramedRecord();
-    record.offset = offset;
-    record.type = head[0];
-    record.hasLength = true;
-    record.length = head[1] | head[2] << 8;
-    storage.resize(record.length);
-    if (source.readAt(offset + 3, storage.data(), record.length) != record.length)
-        return false;
-    record.body = ByteSpan(storage.data(), storage.size());
     return true;
 }
 

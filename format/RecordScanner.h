@@ -1,9 +1,10 @@
-// Reads a file of framed records, the framing being the same in both
-// formats: type byte, 16-bit length (low byte first) counting the bytes that
-// follow it, checksum included. Memory does not grow with the file: bytes
-// that lie in memory already (a buffer, a mapped file) are handed out where
-// they lie; others are read in blocks into one buffer, which holds the
-// record being handed out.
+// The frame of a record, the same in both formats: type byte, 16-bit length
+// (low byte first) counting the bytes that follow it, checksum included;
+// and the bytes a file's records are read from. RecordScanner frames the
+// records of a file by their length fields, as an OMF XA file is read.
+// Memory does not grow with the file: bytes that lie in memory already (a
+// buffer, a mapped file) are handed out where they lie; others are read in
+// blocks into one buffer, which holds the record being handed out.
 #ifndef MARLOCK_FORMAT_RECORD_SCANNER_H
 #define MARLOCK_FORMAT_RECORD_SCANNER_H
 
@@ -20,13 +21,13 @@ struct FramedRecord {
     std::uint8_t type = 0;
     std::uint32_t length = 0;         // the length field, when present
     bool hasLength = false;
-    // The bytes after the length field, valid until the scanner's next
+    // The bytes after the length field, valid until the reading's next
     // record: as many as the length field says, or, for an AOMF record read
-    // as the converter reads it, as its fields take.
+    // by its fields, as its fields take.
     ByteSpan body;
     bool truncated = false;           // the file ends before the record does
-    // Read as the converter reads it: the file ends one byte short of the
-    // record, whose checksum is taken as 0xFF.
+    // An AOMF record whose last byte the file lacks, which a conversion
+    // reads as 0xFF: the last byte of `body`.
     bool lastByteMissing = false;
 
     // The record's bytes from its type byte on, as the checksum covers them.
@@ -78,16 +79,8 @@ private:
 
 class RecordScanner {
 public:
-    // How a record's end is found. By its length field, as a dump shows a
-    // file; or, in an AOMF file, as the converter reads it: records 0xC0,
-    // 0xC6, 0x70 and 0x76 by their fields, whatever their length fields
-    // say, and the last record whole when only its checksum is missing,
-    // so that what is read of a file is what a conversion of it carries
-    // over.
-    enum class Framing { ByLength, AsConverted };
-
-    explicit RecordScanner(ByteSource& source, Framing framing = Framing::ByLength);
-    void setFraming(Framing framing) { framing_ = framing; }
+    // Reads `source`, whose first byte is at `offset` of its file.
+    explicit RecordScanner(ByteSource& source, std::uint64_t offset = 0);
     // The first byte of the file without consuming it; -1 when empty.
     int firstByte();
     // The next record; false at the end of the file.
@@ -98,19 +91,19 @@ public:
     // their bodies stay valid as long as the source, not only until the
     // next record.
     bool inPlace() const { return inPlace_; }
-
-private:
-    // Holds up to `count` bytes from the next one ready at next_; returns
-    // how many it holds, fewer only at the end of the bytes.
-    std::size_t ready(std::size_t count);
-    // The size of a record that the converter reads by its fields, or
-    // `byLength` for one it reads by its length field.
-    std::size_t sizeByFields(std::uint8_t type, std::size_t byLength);
+    // Holds up to `count` bytes from the next one on; returns how many it
+    // holds, fewer only at the end of the bytes.
+    std::size_t hold(std::size_t count);
+    // The bytes held from the next one on, how many, and whether the
+    // source holds none after them.
+    const std::uint8_t* held() const { return next_; }
+    std::size_t heldCount() const { return readyCount_; }
+    bool ended() const { return ended_; }
+    // Moves past `count` bytes held.
     void consume(std::size_t count);
 
+private:
     ByteSource& source_;
-    Framing framing_;
-    std::vector<std::uint8_t> lastRecord_; // the last record, one byte short, made whole
     const std::uint8_t* next_ = nullptr; // the bytes ready, from the next one on
     std::size_t readyCount_ = 0;
     std::vector<std::uint8_t> buffer_;   // for a source that is read by copying
@@ -119,12 +112,6 @@ private:
                          // would wait for another end-of-file key
     std::uint64_t offset_ = 0;
 };
-
-// The record at `offset` of `source`, read again into `storage` (a record
-// that was handed out by a scan before); false when the source cannot go
-// back there or the record is not whole.
-bool readRecordAt(ByteSource& source, std::uint64_t offset, std::vector<std::uint8_t>& storage,
-                  FramedRecord& record);
 
 } // namespace format
 

@@ -1,100 +1,43 @@
 #include "ScopeTracker.h"
 
+#include <algorithm>
 #include <cstdio>
-
-#include "AomfRecords.h"
-#include "OmfRecords.h"
+#include <utility>
 
 namespace format {
 
-bool ScopeTracker::changesPlace(std::uint8_t type, Format format) {
-    if (format == Format::Omf)
-        return type == static_cast<std::uint8_t>(OmfRecord::Scope);
-    switch (static_cast<AomfRecord>(type)) {
-    case AomfRecord::ModuleStart:
-    case AomfRecord::ModuleEnd:
-    case AomfRecord::ScopeOpen:
-    case AomfRecord::ScopeClose:
-        return true;
-    default:
-        return false;
-    }
-}
-
-namespace {
-// A name as the converter reads it from an AOMF file: up to a NUL byte.
-std::string asRead(const std::string& name) { return name.substr(0, name.find('\0')); }
-} // namespace
-
-void ScopeTracker::record(const DecodedRecord& d) {
-    if (!d.decoded)
-        return;
-    if (d.format == Format::Aomf) {
-        switch (static_cast<AomfRecord>(d.type)) {
-        case AomfRecord::ModuleStart:
-            startModule(asRead(d.fields.textOf("module")));
-            break;
-        case AomfRecord::ModuleEnd:
-            if (!endSeen_)
-                endModule();
-            break;
-        case AomfRecord::ScopeOpen:
-            openScope(asRead(d.fields.textOf("scope")));
-            break;
-        case AomfRecord::ScopeClose:
-            closeScope();
-            break;
-        default:
-            break;
-        }
-        return;
-    }
-    if (d.type != static_cast<std::uint8_t>(OmfRecord::Scope))
-        return;
-    switch (static_cast<ScopeKind>(d.fields.numberOf("kind"))) {
-    case ScopeKind::ModuleStart:
-        startModule(d.fields.textOf("name"));
-        break;
-    case ScopeKind::ModuleEnd:
-        endModule();
-        break;
-    case ScopeKind::ScopeOpen:
-    case ScopeKind::ScopeOpenZero:
-        openScope(d.fields.textOf("name"));
-        break;
-    case ScopeKind::ScopeClose:
-    case ScopeKind::ScopeCloseZero:
-        closeScope();
-        break;
-    }
-}
-
-void ScopeTracker::startModule(const std::string& name) {
+void ScopeTracker::startModule(std::string name, std::uint8_t attribute) {
     module_ = modules_++;
-    moduleName_ = name;
-    scopes_.clear();
-    endSeen_ = false;
+    moduleName_ = std::move(name);
+    attribute_ = attribute;
+    ended_ = false;
+    base_ = open_.size();
     ++place_;
 }
 
-void ScopeTracker::endModule() {
+bool ScopeTracker::endModule() {
+    if (ended_)
+        return false;
     module_ = kNoModule;
-    moduleName_.clear();
-    scopes_.clear();
-    endSeen_ = true;
+    ended_ = true;
+    base_ = open_.size();
+    ++place_;
+    return true;
+}
+
+void ScopeTracker::openScope(std::string name) {
+    open_.push_back(std::move(name));
     ++place_;
 }
 
-void ScopeTracker::openScope(const std::string& name) {
-    scopes_.push_back(name);
+std::string ScopeTracker::closeScope() {
+    if (open_.empty())
+        return {};
+    std::string name = std::move(open_.back());
+    open_.pop_back();
+    base_ = std::min(base_, open_.size());
     ++place_;
-}
-
-void ScopeTracker::closeScope() {
-    if (scopes_.empty())
-        return;
-    scopes_.pop_back();
-    ++place_;
+    return name;
 }
 
 namespace {

@@ -12,17 +12,17 @@ namespace format {
 SymbolListing::SymbolListing(Format format, Entries which, Filter filter)
     : format_(format), which_(which), filter_(std::move(filter)) {}
 
-// The place of the tracker now, recorded once for all the entries that
-// stand there.
-std::size_t SymbolListing::currentPlace() {
-    if (places_.empty() || trackedPlace_ != tracker_.place()) {
+// The place the structure stands at, recorded once for all the entries
+// that stand there.
+std::size_t SymbolListing::currentPlace(const ScopeTracker& structure) {
+    if (places_.empty() || trackedPlace_ != structure.place()) {
         Place p;
-        p.inModule = tracker_.module() != ScopeTracker::kNoModule;
-        p.module = tracker_.moduleName();
-        p.scopes = tracker_.scopes();
-        p.path = scopePath(tracker_);
+        p.inModule = structure.module() != ScopeTracker::kNoModule;
+        p.module = structure.moduleName();
+        p.scopes = structure.scopes();
+        p.path = scopePath(structure);
         places_.push_back(std::move(p));
-        trackedPlace_ = tracker_.place();
+        trackedPlace_ = structure.place();
     }
     return places_.size() - 1;
 }
@@ -39,91 +39,88 @@ bool SymbolListing::wanted(const Place& place) const {
     return !filter_.module || named(place.inModule, place.module);
 }
 
-// Takes the entries of a symbol record as the decoder reads them: the
-// record's kind, then each entry's fields.
-class SymbolListing::EntrySink : public FieldSink {
-public:
-    EntrySink(SymbolListing& listing, std::uint64_t offset) : l_(listing), offset_(offset) {}
+// A record's entries are taken as its fields come: the record's kind, then
+// each entry's fields. Where they stand is known, and which are wanted,
+// once the record has been read whole.
+void SymbolListing::beginRecord(const FramedRecord& r) {
+    forgetUnfinished();
+    offset_ = r.offset;
+    kind_ = 0;
+    inEntry_ = false;
+    wantedEntries_ = false;
+}
 
-    void number(const char* key, std::uint32_t value, int) override {
-        if (!inEntry_) {
-            if (std::strcmp(key, "kind") == 0)
-                kind_ = static_cast<std::uint8_t>(value);
-        } else if (std::strcmp(key, "address") == 0) {
-            e_.address = value;
-        } else if (std::strcmp(key, "space") == 0) {
-            e_.space = static_cast<std::uint8_t>(value);
-        } else if (std::strcmp(key, "number") == 0) {
-            e_.number = value;
-        } else if (std::strcmp(key, "type") == 0 || std::strcmp(key, "type_index") == 0) {
-            e_.type = static_cast<std::uint16_t>(value);
+void SymbolListing::number(const char* key, std::uint32_t value, int) {
+    if (!inEntry_) {
+        if (std::strcmp(key, "kind") == 0)
+            kind_ = static_cast<std::uint8_t>(value);
+    } else if (std::strcmp(key, "address") == 0) {
+        entry_.address = value;
+    } else if (std::strcmp(key, "space") == 0) {
+        entry_.space = static_cast<std::uint8_t>(value);
+    } else if (std::strcmp(key, "number") == 0) {
+        entry_.number = value;
+    } else if (std::strcmp(key, "type") == 0 || std::strcmp(key, "type_index") == 0) {
+        entry_.type = static_cast<std::uint16_t>(value);
+    }
+}
+
+void SymbolListing::text(const char*, ByteSpan name) { name_ = name; }
+
+void SymbolListing::entries(const char* key) {
+    wantedEntries_ = std::strcmp(key, "members") != 0 && std::strcmp(key, "values") != 0 &&
+                     (std::strcmp(key, "lines") == 0) == (which_ == Entries::Lines);
+}
+
+void SymbolListing::beginEntry() {
+    keep();
+    inEntry_ = true;
+    entry_ = Entry();
+    name_ = ByteSpan();
+}
+
+void SymbolListing::endEntries() {
+    keep();
+    inEntry_ = false;
+}
+
+void SymbolListing::keep() {
+    if (!inEntry_ || !wantedEntries_)
+        return;
+    if (which_ == Entries::Named && filter_.space && entry_.space != *filter_.space)
+        return;
+    entry_.offset = offset_;
+    entry_.kind = kind_;
+    entry_.nameAt = names_.size();
+    entry_.nameLength = static_cast<std::uint8_t>(name_.size());
+    names_.append(reinterpret_cast<const char*>(name_.data()), name_.size());
+    entries_.push_back(entry_);
+}
+
+void SymbolListing::endRecord(const ScopeTracker& structure) {
+    if (structure.place() != lastPlace_) {
+        lastPlace_ = structure.place();
+        if (filter_.module &&
+            named(structure.module() != ScopeTracker::kNoModule, structure.moduleName()))
+            moduleFound_ = true;
+    }
+    if (entries_.size() > recordEntries_) {
+        const std::size_t place = currentPlace(structure);
+        if (wanted(places_[place])) {
+            moduleFound_ |= filter_.module.has_value();
+            for (std::size_t i = recordEntries_; i < entries_.size(); ++i)
+                entries_[i].place = place;
+        } else {
+            forgetUnfinished();
         }
     }
-    void text(const char*, ByteSpan name) override { name_ = name; }
-    void entries(const char* key) override {
-        wanted_ = (std::strcmp(key, "lines") == 0) == (l_.which_ == Entries::Lines);
-        if (wanted_)
-            place_ = l_.currentPlace();
-        wanted_ = wanted_ && l_.wanted(l_.places_[place_]);
-        l_.moduleFound_ |= wanted_ && l_.filter_.module.has_value();
-    }
-    void beginEntry() override {
-        keep();
-        inEntry_ = true;
-        e_ = Entry();
-        name_ = ByteSpan();
-    }
-    void endEntries() override {
-        keep();
-        inEntry_ = false;
-    }
+    recordEntries_ = entries_.size();
+    recordNames_ = names_.size();
+}
 
-private:
-    void keep() {
-        if (!inEntry_ || !wanted_)
-            return;
-        if (l_.which_ == Entries::Named && l_.filter_.space && e_.space != *l_.filter_.space)
-            return;
-        e_.offset = offset_;
-        e_.kind = kind_;
-        e_.place = place_;
-        e_.nameAt = l_.names_.size();
-        e_.nameLength = static_cast<std::uint8_t>(name_.size());
-        l_.names_.append(reinterpret_cast<const char*>(name_.data()), name_.size());
-        l_.entries_.push_back(e_);
-    }
-
-    SymbolListing& l_;
-    std::uint64_t offset_;
-    std::uint8_t kind_ = 0;
-    bool inEntry_ = false;
-    bool wanted_ = false;
-    std::size_t place_ = 0;
-    Entry e_;
-    ByteSpan name_;
-};
-
-bool SymbolListing::record(const FramedRecord& r, std::string& reason) {
-    if (ScopeTracker::changesPlace(r.type, format_)) {
-        const DecodedRecord d = decodeRecord(r, format_);
-        reason = d.reason;
-        tracker_.record(d);
-        if (filter_.module &&
-            named(tracker_.module() != ScopeTracker::kNoModule, tracker_.moduleName()))
-            moduleFound_ = true;
-        return d.decoded;
-    }
-    const std::size_t entries = entries_.size();
-    const std::size_t names = names_.size();
-    EntrySink sink(*this, r.offset);
-    FieldSink none;
-    const bool symbols = isSymbolRecord(r.type, format_);
-    if (decodeFields(r, format_, symbols ? sink : none, reason)) {
-        return true;
-    }
-    entries_.resize(entries);
-    names_.resize(names);
-    return false;
+void SymbolListing::forgetUnfinished() {
+    entries_.resize(recordEntries_);
+    names_.resize(recordNames_);
 }
 
 // The entries are sorted by their indices: numbers and addresses as keys
@@ -131,6 +128,7 @@ bool SymbolListing::record(const FramedRecord& r, std::string& reason) {
 // ends with the index; equal keys keep the file's order either way. The
 // entries are then moved into that order in place, cycle by cycle.
 void SymbolListing::sort(Order order) {
+    forgetUnfinished();
     const std::size_t n = entries_.size();
     if (order == Order::None || n < 2)
         return;
@@ -206,6 +204,7 @@ void SymbolListing::clear() {
     cleared_ += entries_.size();
     entries_.clear();
     names_.clear();
+    recordEntries_ = recordNames_ = 0;
 }
 
 std::string symbolHeader(SymbolListing::Entries which) {

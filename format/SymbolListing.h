@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "RecordDecoder.h"
+#include "RecordReading.h"
 #include "ScopeTracker.h"
 
 namespace format {
 
-class SymbolListing {
+class SymbolListing : public RecordConsumer {
 public:
     enum class Entries { Named, Lines };
     enum class Order { Address, Name, Number, None };
@@ -54,11 +55,17 @@ public:
 
     SymbolListing(Format format, Entries which, Filter filter);
 
-    // Takes the file's next record, in order; false, with the reason, when
-    // it does not decode, and then nothing of it is taken.
-    bool record(const FramedRecord& record, std::string& reason);
+    // The records of the file, in order, as a reading hands them over.
+    void beginRecord(const FramedRecord& record) override;
+    void number(const char* key, std::uint32_t value, int digits) override;
+    void text(const char* key, ByteSpan characters) override;
+    void entries(const char* key) override;
+    void beginEntry() override;
+    void endEntries() override;
+    void endRecord(const ScopeTracker& structure) override;
 
-    // Orders the entries taken so far; equal keys keep the file's order.
+    // Orders the entries taken so far, those of a record not read whole
+    // left out; equal keys keep the file's order.
     void sort(Order order);
     // Forgets the entries taken so far, when they have been shown.
     void clear();
@@ -74,22 +81,34 @@ public:
     bool moduleFound() const { return moduleFound_; }
 
 private:
-    class EntrySink;
-
-    std::size_t currentPlace();
+    std::size_t currentPlace(const ScopeTracker& structure);
     bool named(bool inModule, const std::string& module) const;
     bool wanted(const Place& place) const;
+    // Keeps the entry whose fields have been taken, when it is wanted.
+    void keep();
+    // Forgets the entries of a record that is not read whole.
+    void forgetUnfinished();
 
     Format format_;
     Entries which_;
     Filter filter_;
-    ScopeTracker tracker_;
     std::vector<Entry> entries_;
     std::string names_;
     std::vector<Place> places_;
-    std::size_t trackedPlace_ = static_cast<std::size_t>(-1); // tracker's place of places_.back()
+    std::size_t trackedPlace_ = static_cast<std::size_t>(-1); // structure's place of places_.back()
+    std::size_t lastPlace_ = 0;
     bool moduleFound_ = false;
     std::uint64_t cleared_ = 0;
+    // The record being read: where its entries begin, its kind, the entry
+    // whose fields come.
+    std::size_t recordEntries_ = 0;
+    std::size_t recordNames_ = 0;
+    std::uint64_t offset_ = 0;
+    std::uint8_t kind_ = 0;
+    bool inEntry_ = false;
+    bool wantedEntries_ = false;
+    Entry entry_;
+    ByteSpan name_;
 };
 
 // The header line of the text table, and the line of one entry, without

@@ -76,13 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string fault = fuzzcheck::checkConversion(input, report, output, kDestination.size(),
                                                    source.read());
     if (fault.empty())
-        fault = fuzzcheck::decodeEveryRecord(input, format::Format::Aomf);
+        fault = fuzzcheck::decodeEveryRecord(input);
     if (fault.empty())
-        fault = fuzzcheck::decodeEveryRecord(output, format::Format::Omf);
+        fault = fuzzcheck::decodeEveryRecord(output);
     if (fault.empty())
-        fault = fuzzcheck::inspectEveryWay(input, format::Format::Aomf);
+        fault = fuzzcheck::inspectEveryWay(input);
     if (fault.empty())
-        fault = fuzzcheck::inspectEveryWay(output, format::Format::Omf);
+        fault = fuzzcheck::inspectEveryWay(output);
     if (!fault.empty()) {
         std::fprintf(stderr, "conversion check failed: %s\n", fault.c_str());
         std::abort();

@@ -24,6 +24,7 @@
 #include "AomfRecords.h"
 #include "Conversion.h"
 #include "BinaryImage.h"
+#include "FileReading.h"
 #include "CodeImage.h"
 #include "IntelHex.h"
 #include "JsonDump.h"
@@ -238,18 +239,23 @@ inline std::string checkConversion(const Bytes& input, const marlock::Conversion
     return "";
 }
 
-// dump and diff decode whatever file they are given: every record of the
-// input and of the output is decoded and written as JSON, which must stay
-// within the record (the sanitizers watch) and come out as one line, and
-// the bytes dump gives as each record's are the file's, one after another.
-inline std::string decodeEveryRecord(const Bytes& bytes, format::Format fileFormat) {
+// dump and diff read whatever file they are given: every record of the
+// input and of the output is read as they read it and written as JSON,
+// which must stay within the record (the sanitizers watch) and come out as
+// one line, and the bytes dump gives as each record's are the file's, one
+// after another.
+inline std::string decodeEveryRecord(const Bytes& bytes) {
     format::MemorySource source(bytes.data(), bytes.size());
-    format::RecordScanner scanner(source);
+    std::string why;
+    const auto reading = marlock::openReading(source, why);
+    if (!reading)
+        return ""; // of neither format: the commands read none of it
+    format::RecordBuilder builder(reading->format());
     format::FramedRecord record;
     std::uint64_t covered = 0;
-    while (scanner.next(record)) {
-        const std::string line =
-            format::jsonLine(format::decodeRecord(record, fileFormat), record, nullptr);
+    while (reading->next(record, builder)) {
+        const std::string line = format::jsonLine(
+            builder.take(record, reading->fault(), reading->expectedChecksum()), record, nullptr);
         if (line.empty() || line.find('\n') != std::string::npos)
             return "the JSON of the record at offset " + std::to_string(record.offset) +
                    " is not one line";
@@ -260,8 +266,6 @@ inline std::string decodeEveryRecord(const Bytes& bytes, format::Format fileForm
             return "the bytes of the record at offset " + std::to_string(record.offset) +
                    " are not the file's";
         covered += inFile.size();
-        if (record.truncated)
-            break;
     }
     if (covered != bytes.size())
         return "the records hold " + std::to_string(covered) + " of the file's " +
@@ -307,16 +311,17 @@ inline std::string readIntelHex(const std::string& hex,
 // runs of the map must be ordered and apart, the pieces of the image
 // ordered and apart, and the Intel HEX of the image must read back to those
 // pieces byte for byte.
-inline std::string inspectEveryWay(const Bytes& bytes, format::Format fileFormat) {
+inline std::string inspectEveryWay(const Bytes& bytes) {
     using format::SymbolListing;
+    format::MemorySource source(bytes.data(), bytes.size());
+    std::string why;
+    const auto reading = [&source, &why] { return marlock::openReading(source, why); };
+    if (!reading())
+        return "";
+    const format::Format fileFormat = reading()->format();
     for (const auto which : {SymbolListing::Entries::Named, SymbolListing::Entries::Lines}) {
         SymbolListing listing(fileFormat, which, {});
-        format::MemorySource source(bytes.data(), bytes.size());
-        format::RecordScanner scanner(source, format::framingAsConverted(fileFormat));
-        format::FramedRecord r;
-        std::string reason;
-        while (scanner.next(r))
-            listing.record(r, reason);
+        format::readAll(*reading(), listing);
         listing.sort(which == SymbolListing::Entries::Lines ? SymbolListing::Order::Number
                                                             : SymbolListing::Order::Name);
         for (const SymbolListing::Entry& e : listing.all())
@@ -325,16 +330,12 @@ inline std::string inspectEveryWay(const Bytes& bytes, format::Format fileFormat
     }
 
     format::MemoryMap map(fileFormat);
-    format::CodeImage image;
-    format::MemorySource source(bytes.data(), bytes.size());
-    format::RecordScanner scanner(source, format::framingAsConverted(fileFormat));
-    format::FramedRecord r;
-    std::string reason;
-    while (scanner.next(r)) {
-        map.record(r, reason);
-        image.record(r, fileFormat, 0, scanner.inPlace(), reason);
-    }
+    format::readAll(*reading(), map);
     map.finish(source);
+    format::CodeImage image;
+    const auto imageReading = reading();
+    format::CodeImage::FileCode code(image, 0, imageReading->inPlace());
+    format::readAll(*imageReading, code);
     image.finish();
     if (format::mapText(map).empty() || format::mapJson(map, nullptr).find('\n') != std::string::npos ||
         format::mapSvg(map, "fuzz").find("</svg>") == std::string::npos)

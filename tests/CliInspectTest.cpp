@@ -62,9 +62,17 @@ TEST_F(MarlockTool, DumpDecodesAnOmfFileAndJudgesEachChecksum) {
     put("t.abs", cat({kHeaderT, support::banner(), kModuleStartM, badChecksum, // 0, 12, 80, 89
                       symbols, omf::typeDefinition(0xFFFF, {0x01, 0x00}),      // 102, 123
                       kModuleEndM, kEndT}));                                    // 133, 142
-    const Outcome r = run("dump t.abs");
+    // The wrong checksum fails the file, unless the records are taken as
+    // they are; the dump is the same either way.
+    const Outcome refused = run("dump t.abs");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "marlock: t.abs: offset 89: checksum 0x00 is wrong, expected 0x2A\n"
+                           "marlock: t.abs: records with a wrong checksum fail the file "
+                           "(--ignore-checksums takes them as they are)\n");
+    const Outcome r = run("dump --ignore-checksums t.abs");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "marlock: t.abs: warning: offset 89: checksum 0x00 is wrong, expected 0x2A\n");
+    EXPECT_EQ(refused.out, r.out);
     expectLinesInOrder(
         r.out,
         {

@@ -72,7 +72,7 @@ TEST_F(MarlockTool, JsonDumpGivesEveryFieldOfEveryAomfRecordKind) {
              aomf::memberList({aomf::member(0x02, 0x01, "a")}),                    // 96
              aomf::spaceTyped(0x04, 0x02, 0x01),                                   // 113
              aomf::valueChain(0x05, {1, 2}),                                       // 124
-             aomf::typeWithMembers(0x09, 10),                                      // 141
+             aomf::typeWithMembers(0x04, 10),                                      // 141
              aomf::namedWithMembers(0x07, "e"),                                    // 150
              aomf::typeWithParameters(0x05, 0x01, 0x02),                           // 163
              aomf::passedOver(0x42, 2),                                            // 172
@@ -103,7 +103,7 @@ TEST_F(MarlockTool, JsonDumpGivesEveryFieldOfEveryAomfRecordKind) {
             {124, 0x76, "type definition",
              R"({"kind": 34, "count": 2, "reserved": "00", "element_type": 5,
                  "values": [{"value": 1}, {"value": 2}]})"},
-            {141, 0x76, "type definition", R"({"kind": 35, "leading_type": 9, "list_code": 10})"},
+            {141, 0x76, "type definition", R"({"kind": 35, "leading_type": 4, "list_code": 10})"},
             {150, 0x76, "type definition",
              R"({"kind": 37, "value": 7, "reserved": "0000", "name": "e"})"},
             {163, 0x76, "type definition", R"({"kind": 38, "type": 5, "parameters": "0102"})"},
@@ -123,9 +123,17 @@ TEST_F(MarlockTool, JsonDumpGivesEveryFieldOfEveryOmfRecordKindAndJudgesChecksum
     put("t.abs", cat({kHeaderT, support::banner(), kModuleStartM, badChecksum,        // 0, 12, 80, 89
                       symbols, lines, omf::typeDefinition(0xFFFF, {0x01, 0x00}),      // 102, 123, 139
                       kModuleEndM, kEndT}));                                           // 149, 158
-    const Outcome r = run("dump --json t.abs");
+    // The wrong checksum fails the file, unless the records are taken as
+    // they are; the dump is the same either way.
+    const Outcome refused = run("dump --json t.abs");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "marlock: t.abs: offset 89: checksum 0x00 is wrong, expected 0x2A\n"
+                           "marlock: t.abs: records with a wrong checksum fail the file "
+                           "(--ignore-checksums takes them as they are)\n");
+    const Outcome r = run("dump --json --ignore-checksums t.abs");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "marlock: t.abs: warning: offset 89: checksum 0x00 is wrong, expected 0x2A\n");
+    EXPECT_EQ(refused.out, r.out);
     const std::vector<Json> records = jsonLines(r.out);
     expectRecords(
         records, "OMF XA", contents("t.abs"),
@@ -170,7 +178,7 @@ TEST_F(MarlockTool, JsonDumpOfRawRecordsOddNamesAndSeveralFiles) {
     EXPECT_EQ(records[0]["file"], "x.aof");
     EXPECT_EQ(records[0]["format"], "AOMF");
     EXPECT_EQ(records[2], Json::parse(R"({"file": "x.aof", "offset": 12, "end": 17, "type": 102,
-        "name": "code", "length": 2, "checksum": 100,
+        "name": "code", "length": 2, "checksum": 100, "checksum_ok": true,
         "error": "the record ends inside the first word", "raw": "6602003464"})"));
     EXPECT_EQ(records[3]["fields"]["module"], "\xC3\xA9t\xC3\xA9"); // é t é
     EXPECT_EQ(records[4], Json::parse(R"({"file": "x.aof", "offset": 25, "end": 29, "type": 192,

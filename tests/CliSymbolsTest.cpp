@@ -141,7 +141,7 @@ TEST_F(Symbols, NamesTheRecordThatDoesNotDecode) {
     const Bytes symbolsCut = aomf::symbols(0x00, aomf::namedSymbol(4, 0x20, 3, "b"));
     put("cut.aof", cat({good, Bytes(symbolsCut.begin(), symbolsCut.end() - 3)}));       // 35
     put("bad.aof", cat({good, aomf::symbols(0x02, {})}));
-    put("ok.aof", good);
+    put("ok.aof", cat({good, aomf::moduleEnd()}));
     const Outcome r = run("symbols cut.aof bad.aof ok.aof");
     EXPECT_EQ(r.status, 1);
     const std::string line = "00000010  0x04   0x0003  0x00  \"a\"                   m\n";
@@ -153,24 +153,36 @@ TEST_F(Symbols, NamesTheRecordThatDoesNotDecode) {
                      "kind 0x02 is not converted\n");
 }
 
-TEST_F(Symbols, WarnsOfAWrongChecksumAndGoesOn) {
+// A wrong checksum fails the file, after the listing, unless the records
+// are taken as they are.
+TEST_F(Symbols, RefusesAWrongChecksumUnlessTakenAsItIs) {
     const Bytes entry = omf::record(
         0x12, cat({{0x00, 0x09, 0x00, 0x00, 0x20}, aomf::dwordBE(0x10), aomf::wordLE(0x0003),
                    aomf::name("_main")}));
     put("t.abs", cat({kHeaderT, support::banner(), kModuleStartM, withByte(kCode, 12, 0x00),
                       withByte(entry, entry.size() - 1, 0x00), kModuleEndM, kEndT}));
-    const Outcome r = run("symbols t.abs");
+    const std::string listed = kHeader + "00000010  0x20   0x0003  0x00  \"_main\"               m\n";
+    Outcome r = run("symbols t.abs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, listed);
+    EXPECT_EQ(r.err, "marlock: t.abs: offset 89: checksum 0x00 is wrong, expected 0x2A\n"
+                     "marlock: t.abs: 2 records have a wrong checksum; marlock check names them "
+                     "all\n"
+                     "marlock: t.abs: records with a wrong checksum fail the file "
+                     "(--ignore-checksums takes them as they are)\n");
+    r = run("symbols --ignore-checksums t.abs");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kHeader + "00000010  0x20   0x0003  0x00  \"_main\"               m\n");
+    EXPECT_EQ(r.out, listed);
     EXPECT_EQ(r.err, "marlock: t.abs: warning: offset 89: checksum 0x00 is wrong, expected 0x2A\n"
                      "marlock: t.abs: warning: 2 records have a wrong checksum; marlock check "
                      "names them all\n");
 }
 
 // An AOMF file is read as the converter reads it: records 0xC0, 0xC6, 0x70
-// and 0x76 by their fields, whatever their length fields say, a last
-// record without its checksum whole, names up to a NUL byte. What the
-// reading goes on past is warned about; unknown records are passed over.
+// and 0x76 by their fields, whatever their length fields say, names up to
+// a NUL byte. A length field that disagrees is warned about; the checksum
+// that the record read by its fields ends with is judged; a record of an
+// unknown type stops the reading, as it stops a conversion.
 TEST_F(Symbols, ReadsAnAomfFileAsTheConverterReadsIt) {
     // 0xC0 at 12 (8 bytes), its length field covering the symbol record
     // after it too (at 20, 17 bytes); 0x67 at 37 (5 bytes); 0xC6 at 42.
@@ -180,16 +192,15 @@ TEST_F(Symbols, ReadsAnAomfFileAsTheConverterReadsIt) {
     const Bytes end = aomf::moduleEnd();
     put("t.aof", cat({aomf::fileStart(), longModule, symbol, aomf::record(0x67, {1}),
                       Bytes(end.begin(), end.end() - 1)}));
-    const Outcome r = run("symbols t.aof");
-    EXPECT_EQ(r.status, 0);
+    const Outcome r = run("symbols --ignore-checksums t.aof");
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kHeader + "00000010  0x04   0x0003  0x00  \"a\"                   m\n");
     EXPECT_EQ(r.err,
+              "marlock: t.aof: warning: offset 12: checksum 0x53 is wrong, expected 0x42\n"
               "marlock: t.aof: warning: offset 12: the length field of record 0xC0 says 22 bytes, "
               "its fields take 5; it is read by its fields, as convert reads it\n"
-              "marlock: t.aof: warning: offset 37: record type 0x67 is unknown (convert stops at "
-              "it); it is passed over\n"
-              "marlock: t.aof: warning: offset 42: the file ends one byte short, without the "
-              "record's checksum; convert reads it so\n");
+              "marlock: t.aof: offset 37: record 0x67 (unknown) does not decode: its type is "
+              "unknown, and a conversion stops at it\n");
 }
 
 TEST_F(Symbols, SelectsModulesAsTheyAreShown) {

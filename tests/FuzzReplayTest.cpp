@@ -36,10 +36,10 @@ void replay(const fs::path& directory) {
                                              support::kDestination.size(), c.sourceAfter),
                   "")
             << path;
-        EXPECT_EQ(fuzzcheck::decodeEveryRecord(input, format::Format::Aomf), "") << path;
-        EXPECT_EQ(fuzzcheck::decodeEveryRecord(c.output, format::Format::Omf), "") << path;
-        EXPECT_EQ(fuzzcheck::inspectEveryWay(input, format::Format::Aomf), "") << path;
-        EXPECT_EQ(fuzzcheck::inspectEveryWay(c.output, format::Format::Omf), "") << path;
+        EXPECT_EQ(fuzzcheck::decodeEveryRecord(input), "") << path;
+        EXPECT_EQ(fuzzcheck::decodeEveryRecord(c.output), "") << path;
+        EXPECT_EQ(fuzzcheck::inspectEveryWay(input), "") << path;
+        EXPECT_EQ(fuzzcheck::inspectEveryWay(c.output), "") << path;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "AomfGenerator.h"
 #include "CodeImage.h"
+#include "FileReading.h"
 #include "MemoryMap.h"
 #include "RecordBuilder.h"
 #include "RecordDecoder.h"
@@ -39,11 +40,10 @@ MemoryMap mapOf(const Bytes& file, Format fileFormat, bool again = true) {
     format::MemorySource memory(file.data(), file.size());
     OnceSource once(file);
     format::ByteSource& source = again ? static_cast<format::ByteSource&>(memory) : once;
-    format::RecordScanner scanner(source, format::framingAsConverted(fileFormat));
+    const auto reading = marlock::readingFrom(format::RecordScanner(source), fileFormat);
     format::FramedRecord r;
-    std::string reason;
-    while (scanner.next(r))
-        EXPECT_TRUE(map.record(r, reason)) << reason;
+    while (reading->next(r, map))
+        EXPECT_EQ(reading->fault(), "") << "offset " << r.offset;
     map.finish(source);
     return map;
 }
@@ -204,11 +204,11 @@ TEST(MemoryMap, AnInputAndItsConversionHaveTheSameMap) {
 format::CodeImage imageOf(const Bytes& file, Format fileFormat) {
     format::CodeImage image;
     format::MemorySource source(file.data(), file.size());
-    format::RecordScanner scanner(source, format::framingAsConverted(fileFormat));
+    const auto reading = marlock::readingFrom(format::RecordScanner(source), fileFormat);
+    format::CodeImage::FileCode code(image, 0, true);
     format::FramedRecord r;
-    std::string reason;
-    while (scanner.next(r))
-        EXPECT_TRUE(image.record(r, fileFormat, 0, true, reason)) << reason;
+    while (reading->next(r, code))
+        EXPECT_EQ(reading->fault(), "") << "offset " << r.offset;
     image.finish();
     return image;
 }

@@ -9,6 +9,7 @@
 
 #include "AomfGenerator.h"
 #include "Converter.h"
+#include "FileReading.h"
 #include "RecordBuilder.h"
 #include "RecordDecoder.h"
 #include "RecordScanner.h"
@@ -26,11 +27,11 @@ SymbolListing listingOf(const Bytes& file, Format fileFormat, SymbolListing::Ent
                         SymbolListing::Filter filter = {}) {
     SymbolListing listing(fileFormat, which, std::move(filter));
     format::MemorySource source(file.data(), file.size());
-    format::RecordScanner scanner(source, format::framingAsConverted(fileFormat));
+    const auto reading = marlock::readingFrom(format::RecordScanner(source), fileFormat);
     format::FramedRecord r;
-    std::string reason;
-    while (scanner.next(r))
-        EXPECT_TRUE(listing.record(r, reason)) << reason;
+    while (reading->next(r, listing))
+        EXPECT_EQ(reading->fault(), "") << "offset " << r.offset;
+    listing.sort(SymbolListing::Order::None);
     return listing;
 }
 

@@ -9,8 +9,9 @@
 // error comes back as a value, as to the command-line tool.
 //
 // A file to look inside is copied into the module's memory once; its records
-// are indexed (offset, type, length) for the page to read directly, and
-// decoded one at a time as the page shows them.
+// are read as every command reads them (converter/FileReading.h) and
+// indexed (offset, type, length) for the page to read directly, and read
+// again one at a time as the page shows them.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "Conversion.h"
+#include "FileReading.h"
 #include "InputReader.h"
 #include "Json.h"
 #include "JsonDump.h"
@@ -47,6 +49,7 @@ namespace {
 using format::Format;
 using format::FramedRecord;
 using format::Json;
+using format::RecordReading;
 using format::RecordScanner;
 
 std::string answer; // what the last call returns
@@ -107,6 +110,9 @@ struct OpenFile {
     std::vector<std::uint32_t> offsets;
     std::vector<std::uint32_t> lengths; // bytes in the file, type byte included
     std::vector<std::uint8_t> types;
+    // Why records do not decode, by their index: what a record read on its
+    // own cannot tell (where a conversion stops).
+    std::map<std::uint32_t, std::string> faults;
 };
 
 std::map<int, OpenFile> openFiles;
@@ -119,20 +125,15 @@ OpenFile* fileOf(int id) {
 
 const char* noSuchFile() { return give(Json{{"error", "no such file"}}); }
 
-// Hands every record of `file`, framed by `framing`, to `take` until it
-// returns false.
-template <typename Take>
-void eachRecord(const OpenFile& file, RecordScanner::Framing framing, Take take) {
-    format::MemorySource source(file.bytes.data(), file.bytes.size());
-    RecordScanner scanner(source, framing);
-    FramedRecord r;
-    while (scanner.next(r))
-        if (!take(r))
-            return;
+// The reading of the records of `file` from `offset` on.
+std::unique_ptr<RecordReading> readingOf(const OpenFile& file, format::MemorySource& source,
+                                         std::uint64_t offset = 0) {
+    return marlock::readingFrom(RecordScanner(source, offset), file.format);
 }
 
-std::string offsetText(std::uint64_t offset, const std::string& why) {
-    return "offset " + std::to_string(offset) + ": " + why;
+// The first thing wrong with a file, as the commands say it.
+Json errorOf(const std::optional<format::ReadError>& error, Format format) {
+    return error ? Json(format::readErrorText(*error, format)) : Json();
 }
 
 // What a view of a large file needs may not fit the module's memory: the
@@ -206,10 +207,10 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* marlock_file_bytes(int id) {
 
 EMSCRIPTEN_KEEPALIVE void marlock_file_free(int id) { openFiles.erase(id); }
 
-// Finds the format and the records of the file, framed by their length
-// fields as `marlock dump` shows them; returns {"format", "records",
-// "size", "error"}. The index is read through marlock_file_offsets,
-// marlock_file_lengths and marlock_file_types.
+// Finds the format and the records of the file, read as `marlock dump`
+// reads them; returns {"format", "records", "size", "error"}. The index is
+// read through marlock_file_offsets, marlock_file_lengths and
+// marlock_file_types.
 EMSCRIPTEN_KEEPALIVE const char* marlock_file_index(int id) {
     OpenFile* file = fileOf(id);
     if (!file)
@@ -225,13 +226,21 @@ EMSCRIPTEN_KEEPALIVE const char* marlock_file_index(int id) {
     file->offsets.clear();
     file->lengths.clear();
     file->types.clear();
+    file->faults.clear();
     try {
-        eachRecord(*file, RecordScanner::Framing::ByLength, [file](const FramedRecord& r) {
+        format::MemorySource source(file->bytes.data(), file->bytes.size());
+        const auto reading = readingOf(*file, source);
+        format::RecordConsumer none;
+        FramedRecord r;
+        while (reading->next(r, none)) {
+            if (!reading->fault().empty())
+                file->faults[static_cast<std::uint32_t>(file->offsets.size())] = reading->fault();
             file->offsets.push_back(static_cast<std::uint32_t>(r.offset));
             file->lengths.push_back(static_cast<std::uint32_t>(r.sizeInFile()));
             file->types.push_back(r.type);
-            return true;
-        });
+        }
+        if (reading->incomplete())
+            result["error"] = errorOf(reading->incomplete(), file->format);
     } catch (const std::bad_alloc&) {
         // The records found so far are shown.
         result["error"] = "too many records to list them all in the browser; the first " +
@@ -264,11 +273,15 @@ EMSCRIPTEN_KEEPALIVE const char* marlock_record(int id, std::uint32_t index) {
             return noSuchFile();
         const std::uint32_t offset = file->offsets[index];
         format::MemorySource source(file->bytes.data() + offset, file->bytes.size() - offset);
-        RecordScanner scanner(source);
+        const auto reading = readingOf(*file, source, offset);
+        format::RecordBuilder builder(file->format);
         FramedRecord r;
-        scanner.next(r);
-        r.offset = offset;
-        answer = format::jsonLine(format::decodeRecord(r, file->format), r, nullptr);
+        reading->next(r, builder);
+        const auto fault = file->faults.find(index);
+        answer = format::jsonLine(
+            builder.take(r, fault != file->faults.end() ? fault->second : reading->fault(),
+                         reading->expectedChecksum()),
+            r, nullptr);
         return answer.c_str();
     });
 }
@@ -282,13 +295,10 @@ EMSCRIPTEN_KEEPALIVE const char* marlock_symbols(int id) {
             return noSuchFile();
         format::SymbolListing listing(file->format, format::SymbolListing::Entries::Named, {});
         Json result{{"symbols", Json::array()}};
-        eachRecord(*file, format::framingAsConverted(file->format), [&](const FramedRecord& r) {
-            std::string why;
-            if (listing.record(r, why))
-                return true;
-            result["error"] = offsetText(r.offset, why);
-            return false;
-        });
+        format::MemorySource source(file->bytes.data(), file->bytes.size());
+        if (const auto error = format::readAll(*readingOf(*file, source), listing))
+            result["error"] = errorOf(error, file->format);
+        listing.sort(format::SymbolListing::Order::None);
         // One text of lines, parsed by the page at once: far faster there than
         // a JSON value built here and written out again.
         answer = result.contains("error") ? "{\"error\":" + format::jsonText(result["error"]) + ","
@@ -313,15 +323,11 @@ EMSCRIPTEN_KEEPALIVE const char* marlock_map(int id, const char* title) {
         if (!file || !file->known)
             return noSuchFile();
         format::MemoryMap map(file->format);
-        eachRecord(*file, format::framingAsConverted(file->format), [&](const FramedRecord& r) {
-            std::string why;
-            if (map.record(r, why))
-                return true;
-            map.markIncomplete(offsetText(r.offset, why));
-            return false;
-        });
         format::MemorySource source(file->bytes.data(), file->bytes.size());
+        const auto error = format::readAll(*readingOf(*file, source), map);
         map.finish(source);
+        if (error)
+            map.markIncomplete(format::readErrorText(*error, file->format));
         Json result{{"svg", format::mapSvg(map, title)},
                     {"map", Json::parse(format::mapJson(map, nullptr))}};
         if (!map.incomplete().empty())
@@ -368,9 +374,9 @@ EMSCRIPTEN_KEEPALIVE const char* marlock_diff(int idA, int idB, const char* name
                                                                          rules.nameA)}});
             format::MemorySource sourceA(a->bytes.data(), a->bytes.size());
             format::MemorySource sourceB(b->bytes.data(), b->bytes.size());
-            RecordScanner scannerA(sourceA), scannerB(sourceB);
             try {
-                format::compareRecords(scannerA, scannerB, a->format, rules, collect);
+                format::compareRecords(*readingOf(*a, sourceA), *readingOf(*b, sourceB), rules,
+                                       collect);
             } catch (const format::UnreadableSide& trouble) {
                 result["error"] = (trouble.side == 0 ? rules.nameA : rules.nameB) + ": " +
                                   trouble.what();
