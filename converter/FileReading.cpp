@@ -90,6 +90,7 @@ void AomfReading::frameByLength(FramedRecord& record) {
 
 bool AomfReading::next(FramedRecord& record, format::RecordConsumer& consumer) {
     fault_.clear();
+    readPastEnd_ = false;
     note_.clear();
     checksumRight_ = true;
     if (done_)
@@ -121,6 +122,13 @@ bool AomfReading::next(FramedRecord& record, format::RecordConsumer& consumer) {
     }
     if (!fault_.empty()) {
         frameByLength(record);
+        // What a record cut short is read as makes no sense of its own: the
+        // end of the file is the reason. A module start reads the record
+        // after it too, where the end of the file may lie.
+        if (readPastEnd_ && record.truncated)
+            fault_ = stopReason(InternalError::FileReading);
+        else if (readPastEnd_ && stop_ == InternalError::FileReading)
+            fault_ = "the file ends inside the record after it, which a conversion reads with it";
         if (record.truncated) {
             done_ = true;
             incomplete_ = ReadError{record.offset, record.type,
@@ -163,10 +171,9 @@ void AomfReading::read(FramedRecord& record, format::RecordConsumer& consumer) {
         stop = stopped.error;
     }
     if (stop) {
-        // What a record cut short is read as makes no sense of its own: the
-        // end of the file is the reason. Else the reading of its layout
-        // says why, where that is why.
-        const bool cut = in_.inputAtEnd();
+        // The reading of its layout says why, where that is why; where the
+        // reading ran into the end of the file, next() says so.
+        readPastEnd_ = in_.inputAtEnd();
         std::optional<InternalError> layout;
         try {
             from();
@@ -176,9 +183,8 @@ void AomfReading::read(FramedRecord& record, format::RecordConsumer& consumer) {
         } catch (const InternalFailure& failure) {
             layout = failure.error;
         }
-        fault_ = cut              ? stopReason(InternalError::FileReading)
-                 : layout == stop ? fields.reason()
-                                  : stopReason(*stop);
+        fault_ = layout == stop && !fields.reason().empty() ? fields.reason() : stopReason(*stop);
+        stop_ = *stop;
         converting_ = false;
         return;
     }

@@ -45,6 +45,10 @@ private:
     COutputStream discarded_; // a conversion's output, which no one reads
     RecordConversion conversion_{discarded_};
     bool converting_ = true; // no record has stopped the conversion yet
+    // Of the record just read, when it does not decode: what stopped it,
+    // and whether the reading found the end of the file before.
+    InternalError stop_ = InternalError::FileReading;
+    bool readPastEnd_ = false;
     bool done_ = false;
     std::vector<std::uint8_t> lastRecord_; // a record one byte short, made whole
 };

@@ -101,10 +101,14 @@ void CodeImage::resolve() {
         const std::size_t size = static_cast<std::size_t>(end - start);
         auto bytes = std::make_unique<std::uint8_t[]>(size);
         std::vector<bool> laid(size);
-        for (const Piece& p : group) {
+        for (std::size_t n = 0; n < group.size(); ++n) {
+            const Piece& p = group[n];
             const std::size_t at = static_cast<std::size_t>(p.start - start);
             for (std::size_t k = 0; k < p.count; ++k) {
-                differ_ |= laid[at + k] && bytes[at + k] != p.bytes[k];
+                if (laid[at + k] && bytes[at + k] != p.bytes[k] && !differ_) {
+                    differ_ = true;
+                    firstConflict_ = conflict(group, n, p.start + k);
+                }
                 laid[at + k] = true;
                 bytes[at + k] = p.bytes[k];
             }
@@ -114,6 +118,26 @@ void CodeImage::resolve() {
         i = last;
     }
     pieces_ = std::move(resolved);
+}
+
+// The overlap of piece `n` of `group` (in the order the pieces are laid
+// down) with the piece laid before it at `address`.
+Overlap CodeImage::conflict(const std::vector<Piece>& group, std::size_t n, std::uint64_t address) {
+    const Piece& later = group[n];
+    std::size_t before = n;
+    while (before-- > 0)
+        if (group[before].start <= address && address < group[before].end())
+            break;
+    const Piece& earlier = group[before];
+    Overlap o;
+    o.firstFile = earlier.file;
+    o.first = earlier.offset;
+    o.secondFile = later.file;
+    o.second = later.offset;
+    o.start = std::max(earlier.start, later.start);
+    o.end = std::min(earlier.end(), later.end());
+    o.bytes = Overlap::Bytes::Differ;
+    return o;
 }
 
 std::vector<CodeImage::Piece> crop(const std::vector<CodeImage::Piece>& pieces,

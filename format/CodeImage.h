@@ -87,8 +87,9 @@ public:
     const std::vector<Piece>& pieces() const { return pieces_; }
     const std::vector<Overlap>& overlaps() const { return overlaps_; }
     // Whether any two records place different bytes at one address, listed
-    // or not.
+    // or not, and the first two that do, in the order of the addresses.
     bool differ() const { return differ_; }
+    const Overlap& firstConflict() const { return firstConflict_; }
     std::uint64_t overlapsNotListed() const { return overlapsNotListed_; }
     const std::vector<PastTheTop>& pastTheTop() const { return pastTheTop_; }
     bool empty() const { return pieces_.empty(); }
@@ -98,6 +99,7 @@ public:
 private:
     const std::uint8_t* keep(const std::uint8_t* bytes, std::size_t count);
     void resolve();
+    static Overlap conflict(const std::vector<Piece>& group, std::size_t n, std::uint64_t address);
 
     std::optional<std::uint16_t> firstWord_;
     std::vector<Piece> pieces_;
@@ -105,6 +107,7 @@ private:
     std::size_t blockUsed_ = 0;
     std::size_t blockLeft_ = 0;
     bool differ_ = false;
+    Overlap firstConflict_;
     std::vector<Overlap> overlaps_;
     std::uint64_t overlapsNotListed_ = 0;
     std::vector<PastTheTop> pastTheTop_;

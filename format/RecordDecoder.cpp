@@ -295,9 +295,12 @@ DecodedRecord RecordBuilder::take(const FramedRecord& r, const std::string& faul
         d.checksum = r.body.back();
         d.expectedChecksum = expectedChecksum;
     }
+    d.cut = r.truncated;
     d.decoded = fault.empty();
     if (!d.decoded)
         fail(d, r, fault);
+    else if (keepRaw_)
+        d.raw.assign(r.body.begin(), r.body.end() - (r.lastByteMissing ? 1 : 0));
     return d;
 }
 

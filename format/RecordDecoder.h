@@ -70,10 +70,12 @@ struct DecodedRecord {
     std::uint8_t expectedChecksum = 0; // what the record's bytes call for
 
     // Whether the content decoded. If not, `reason` says why, and `raw`
-    // holds the bytes after the length field.
+    // holds the bytes after the length field (those of a record that
+    // decodes too, where the builder keeps them).
     bool decoded = false;
     std::string reason;
     std::vector<std::uint8_t> raw;
+    bool cut = false; // the file ends inside the record
 
     FieldList fields;
     // Records made of a list of like entries (symbols, members, values)
@@ -140,7 +142,9 @@ public:
 // Builds a DecodedRecord of each record it is handed.
 class RecordBuilder : public RecordConsumer {
 public:
-    explicit RecordBuilder(Format format) : format_(format) {}
+    // With `keepRaw`, every record keeps its bytes in `raw`.
+    explicit RecordBuilder(Format format, bool keepRaw = false)
+        : format_(format), keepRaw_(keepRaw) {}
 
     void beginRecord(const FramedRecord& record) override;
     void number(const char* key, std::uint32_t value, int digits) override;
@@ -158,6 +162,7 @@ public:
 
 private:
     Format format_;
+    bool keepRaw_;
     DecodedRecord d_;
     FieldList* into_ = &d_.fields;
 };

@@ -19,7 +19,7 @@ constexpr std::size_t kLookAhead = 32;
 class RecordQueue {
 public:
     RecordQueue(RecordReading& reading, int side)
-        : reading_(reading), builder_(reading.format()), side_(side) {}
+        : reading_(reading), builder_(reading.format(), true), side_(side) {}
 
     // The record `n` places ahead, or null when the file ends before it.
     const DecodedRecord* at(std::size_t n) {
@@ -215,7 +215,37 @@ private:
         }
     }
 
+    // A record that the file ends inside, against the whole record: how
+    // much of it the file holds, and whether that much is the same.
+    void cutShort() {
+        const DecodedRecord& cut = a_.cut ? a_ : b_;
+        const DecodedRecord& whole = a_.cut ? b_ : a_;
+        const std::string& name = a_.cut ? rules_.nameA : rules_.nameB;
+        const std::size_t held = cut.raw.size();
+        const std::size_t size = whole.raw.size();
+        std::size_t differs = 0;
+        while (differs < std::min(held, size) && cut.raw[differs] == whole.raw[differs])
+            ++differs;
+        std::string text = "the file " + name + " ends inside the record, after " +
+                           std::to_string(3 + held) + " of its " + std::to_string(3 + size) +
+                           " bytes";
+        text += differs == std::min(held, size)
+                    ? ", which are the same in both"
+                    : "; they differ first at byte " + std::to_string(3 + differs) + " (" +
+                          hex(a_.raw[differs]) + " / " + hex(b_.raw[differs]) + ")";
+        const std::uint32_t bytesA = static_cast<std::uint32_t>(3 + a_.raw.size());
+        const std::uint32_t bytesB = static_cast<std::uint32_t>(3 + b_.raw.size());
+        add("cut", numberField(bytesA), numberField(bytesB), text);
+    }
+
     void undecoded() {
+        // A record cut short where the other file has it whole: not every
+        // byte differs, only the end is missing.
+        if (a_.cut != b_.cut && a_.hasLength && b_.hasLength && a_.type == b_.type &&
+            a_.length == b_.length) {
+            cutShort();
+            return;
+        }
         auto state = [](const DecodedRecord& d) {
             return d.decoded ? std::string("decoded") : "cannot decode (" + d.reason + ")";
         };

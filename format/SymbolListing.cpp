@@ -256,7 +256,7 @@ std::string symbolLine(const SymbolListing& listing, const SymbolListing::Entry&
 }
 
 std::string symbolJson(const SymbolListing& listing, const SymbolListing::Entry& e,
-                       const std::string* file) {
+                       const std::string* file, bool withPath) {
     Json line = Json::object();
     if (file)
         line["file"] = jsonFileName(*file);
@@ -276,6 +276,8 @@ std::string symbolJson(const SymbolListing& listing, const SymbolListing::Entry&
     for (const std::string& scope : place.scopes)
         scopes.push_back(jsonName(scope));
     line["scopes"] = std::move(scopes);
+    if (withPath)
+        line["path"] = jsonName(place.path);
     return jsonText(line);
 }
 

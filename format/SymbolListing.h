@@ -126,9 +126,10 @@ void appendSymbolLine(std::string& out, const SymbolListing& listing,
                       const SymbolListing::Entry& entry);
 // One entry as a JSON object on one line: offset, kind, address, then space,
 // type (AOMF) or type_index (OMF XA) and name, or number; then module (null
-// outside any) and scopes. With `file`, its name comes first.
+// outside any) and scopes, and with `withPath` the place as the table shows
+// it (scopePath). With `file`, its name comes first.
 std::string symbolJson(const SymbolListing& listing, const SymbolListing::Entry& entry,
-                       const std::string* file);
+                       const std::string* file, bool withPath = false);
 
 } // namespace format
 

@@ -1,6 +1,7 @@
 #include "MainDlg.h"
 
 #include "AboutDlg.h"
+#include "Outcome.h"
 #include "PathSplit.h"
 #include "Resources.h"
 #include "SourceReadiness.h"
@@ -189,24 +190,12 @@ void CMainDlg::OnConvert() {
         return;
     }
     const unsigned result = convert_(m_strSource, m_strDestination);
-    switch (result) {
-    case CONVERT_OK:
-        AfxMessageBox("The convertion completed successfully!", MB_OK | MB_ICONINFORMATION);
-        break;
-    case CONVERT_CANNOT_OPEN_SOURCE:
-        AfxMessageBox("Can't open " + m_strSource + " file!");
-        break;
-    case CONVERT_CANNOT_OPEN_DESTINATION:
-        AfxMessageBox("Can't open " + m_strDestination + " file!");
-        break;
-    case CONVERT_NOT_AOMF:
-    case CONVERT_UNHANDLED_RECORD:
-        AfxMessageBox("File format error!");
-        break;
-    default:
-        AfxMessageBox("Error!Please call support!");
-        break;
-    }
+    const CString text(
+        marlock::outcomeText(result, m_strSource.str(), m_strDestination.str()));
+    if (result == CONVERT_OK)
+        AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+    else
+        AfxMessageBox(text);
 }
 
 void CMainDlg::OnAbout() {

@@ -105,12 +105,4 @@ TEST_P(ShortCodeRecord, IsACodeConversionError) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, ShortCodeRecord, testing::Values(9, 8, 5, 1, 0));
 
-TEST(CodeRecordDeathTest, NoCodeBytesEndsTheProcess) {
-    support::TempDir dir;
-    support::writeFile(dir.file("in.aof"),
-                       cat({fileStart(), codeRecord(0x1234, 0x00012345, {})}));
-    EXPECT_EXIT(fConvert(CString(dir.file("in.aof")), CString(dir.file("out.abs"))),
-                testing::ExitedWithCode(1), "^Internal error 1: code convertion!\n$");
-}
-
 } // namespace

@@ -303,12 +303,19 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"UntranslatableType",
                   aomf::symbols(0x00, aomf::namedSymbol(0x00, 0, 0x09, "x")),
                   "Internal error 3: type convertion!"},
+        FatalCase{"UntranslatableTypeAbove0x0B",
+                  aomf::symbols(0x00, aomf::namedSymbol(0x0000, 0, 0x000C, "x")),
+                  "Internal error 3: type convertion!"},
         FatalCase{"TypeDefinitionKind24", aomf::typeDefinition(0x24, {}),
                   "Internal error 4: type definition!"},
         FatalCase{"SymbolKind02", aomf::symbols(0x02, {}),
                   "Internal error 5: symbol description!"},
         FatalCase{"UntranslatableSpace",
                   aomf::symbols(0x00, aomf::namedSymbol(0x01, 0, 0x00, "x")),
+                  "Internal error 6: space translation!"},
+        // Space 0x15 with a valid type: the space is what fails.
+        FatalCase{"UntranslatableSpaceWithAValidType",
+                  aomf::symbols(0x01, aomf::namedSymbol(0x0015, 0, 0x0002, "x")),
                   "Internal error 6: space translation!"}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return info.param.name; });
 

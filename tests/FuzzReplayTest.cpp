@@ -50,6 +50,12 @@ TEST(FuzzReplay, SeedCorpus) {
     replay(MARLOCK_FUZZ_CORPUS);
 }
 
-TEST(FuzzReplay, Regressions) { replay(MARLOCK_FUZZ_REGRESSIONS); }
+// Where the fuzzer has found nothing yet there is nothing to replay, and the
+// test says so rather than passing.
+TEST(FuzzReplay, Regressions) {
+    if (inputsIn(MARLOCK_FUZZ_REGRESSIONS).empty())
+        GTEST_SKIP() << "no regression inputs in " << MARLOCK_FUZZ_REGRESSIONS;
+    replay(MARLOCK_FUZZ_REGRESSIONS);
+}
 
 } // namespace

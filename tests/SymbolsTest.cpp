@@ -353,15 +353,4 @@ TEST(SymbolSplitting, NamedEntriesNearTheLimit) {
     }
 }
 
-// Through the library's export the symbol error ends the process with
-// status 1 and its message.
-TEST(SymbolsDeathTest, UnknownKindEndsTheProcess) {
-    support::TempDir dir;
-    const std::string source = dir.file("bad.aof");
-    support::writeFile(source, withFileStart(symbols(0x02, {})));
-    const std::string destination = dir.file("bad.abs");
-    EXPECT_EXIT(fConvert(source.c_str(), destination.c_str()), ::testing::ExitedWithCode(1),
-                "^Internal error 5: symbol description!\n$");
-}
-
 } // namespace

@@ -94,30 +94,4 @@ TEST(TranslationFailures, BadCodesInRecordsStopTheConversion) {
                                  InternalError::TypeConversion);
 }
 
-// Through fConvert the same inputs end the process: exit status 1 and the
-// message alone on standard error.
-class TranslationDeathTest : public testing::Test {
-protected:
-    unsigned convert(const Bytes& input) {
-        support::writeFile(dir_.file("in.aof"), input);
-        return fConvert(CString(dir_.file("in.aof")), CString(dir_.file("out.abs")));
-    }
-    support::TempDir dir_;
-};
-
-TEST_F(TranslationDeathTest, BadTypeCodeEndsTheProcess) {
-    using namespace aomf;
-    const Bytes input = cat({fileStart(), symbols(0x00, namedSymbol(0x0000, 0, 0x000C, "x"))});
-    EXPECT_EXIT(convert(input), testing::ExitedWithCode(1),
-                "^Internal error 3: type convertion!\n$");
-}
-
-TEST_F(TranslationDeathTest, BadSpaceCodeEndsTheProcess) {
-    using namespace aomf;
-    // Space 0x15 with a valid type: the space is what fails.
-    const Bytes input = cat({fileStart(), symbols(0x01, namedSymbol(0x0015, 0, 0x0002, "x"))});
-    EXPECT_EXIT(convert(input), testing::ExitedWithCode(1),
-                "^Internal error 6: space translation!\n$");
-}
-
 } // namespace

@@ -291,15 +291,4 @@ TEST(TypeDefinitionNames, EveryLengthAroundTheWordSizes) {
     }
 }
 
-// Through the library's export the error ends the process with status 1
-// and exactly its message.
-TEST(TypeDefinitionsDeathTest, Kind24EndsTheProcess) {
-    support::TempDir dir;
-    const std::string source = dir.file("bad.aof");
-    support::writeFile(source, withFileStart(typeDefinition(0x24, {0x00, 0x00})));
-    const std::string destination = dir.file("bad.abs");
-    EXPECT_EXIT(fConvert(source.c_str(), destination.c_str()), ::testing::ExitedWithCode(1),
-                "^Internal error 4: type definition!\n$");
-}
-
 } // namespace

@@ -29,6 +29,7 @@
 #include "JsonDump.h"
 #include "MapPicture.h"
 #include "Marlock.h"
+#include "Outcome.h"
 #include "MemoryMap.h"
 #include "RecordDecoder.h"
 #include "RecordDiff.h"
@@ -88,18 +89,7 @@ std::string dialogText(const marlock::ConversionReport& r, const std::string& so
                        const std::string& recorded) {
     if (r.error)
         return marlock::internalErrorMessage(*r.error);
-    switch (r.result) {
-    case CONVERT_OK:
-        return "The convertion completed successfully!";
-    case CONVERT_CANNOT_OPEN_SOURCE:
-        return "Can't open " + source + " file!";
-    case CONVERT_CANNOT_OPEN_DESTINATION:
-        return "Can't open " + recorded + " file!";
-    case CONVERT_NOT_AOMF:
-    case CONVERT_UNHANDLED_RECORD:
-        return "File format error!";
-    }
-    return "Error!Please call support!";
+    return marlock::outcomeText(r.result, source, recorded);
 }
 
 // A file the page looks inside: its bytes, its format and its records.
@@ -287,7 +277,8 @@ EMSCRIPTEN_KEEPALIVE const char* marlock_record(int id, std::uint32_t index) {
 }
 
 // The named symbols of the file as `marlock symbols --json` gives them, in
-// the file's order: {"symbols": [...], "error"}.
+// the file's order, each with the path of its place as the tool's table
+// shows it: {"symbols": [...], "error"}.
 EMSCRIPTEN_KEEPALIVE const char* marlock_symbols(int id) {
     return guarded([&]() -> const char* {
         OpenFile* file = fileOf(id);
@@ -307,7 +298,7 @@ EMSCRIPTEN_KEEPALIVE const char* marlock_symbols(int id) {
         bool first = true;
         for (const auto& e : listing.all()) {
             answer += first ? "" : ",";
-            answer += format::symbolJson(listing, e, nullptr);
+            answer += format::symbolJson(listing, e, nullptr, true);
             first = false;
         }
         answer += "]}";

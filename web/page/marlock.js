@@ -513,7 +513,7 @@ function markSort() {
 // The symbol's type code (AOMF) or type index (OMF XA), and its place as
 // `marlock symbols` shows it: module, then scopes.
 const symbolType = (s) => s.type !== undefined ? s.type : s.type_index;
-const symbolScope = (s) => (s.module === null ? ['-'] : [s.module]).concat(s.scopes).join('/');
+const symbolScope = (s) => s.path;
 
 function filterSymbols() {
   const name = $('symbol-name').value.toLowerCase();

@@ -1,0 +1,156 @@
+// dump, symbols, map and image read a file as convert reads it, and fail a
+// file they cannot read whole: each damage to the example, run through all
+// four as a user runs them, gives the same line on standard error and exit
+// status 1 after what could be read; image writes nothing then. What
+// convert takes, they take.
+#include "CliSupport.h"
+
+namespace {
+
+using namespace clitest;
+
+// The example with `bytes` in place of its bytes from `at` on, for `count`
+// of them.
+Bytes spliced(std::size_t at, std::size_t count, const Bytes& bytes) {
+    Bytes file = support::readFile(MARLOCK_EXAMPLE_AOF);
+    file.erase(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + count));
+    file.insert(file.begin() + static_cast<long>(at), bytes.begin(), bytes.end());
+    return file;
+}
+
+struct Damage {
+    const char* label;
+    const char* file;
+    // Makes the file in the test's directory, where blink.aof and blink.abs
+    // lie; "" when all four read it whole.
+    Bytes (*make)(const Bytes& aof, const Bytes& abs);
+    const char* error;
+};
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.label; }
+
+const Damage kDamages[] = {
+    // The example's offset 79 is the scope open record 0x70 of main, after
+    // main's code; a module attribute record without content there, which
+    // convert passes over, as any other.
+    {"ModuleAttributeWithoutContent", "c8.aof",
+     [](const Bytes&, const Bytes&) { return spliced(79, 0, {0xC8, 0x01, 0x00, 0x37}); }, ""},
+    // The converted file (recording blink.abs) cut inside the scope open
+    // record of main (at 146).
+    {"OmfCutInsideARecord", "cut.abs",
+     [](const Bytes&, const Bytes& abs) { return Bytes(abs.begin(), abs.begin() + 150); },
+     "offset 146: record 0x0A (scope) does not decode: the file ends inside the record"},
+    // The converted file without its end record (at 770, 14 bytes).
+    {"OmfWithoutItsEndRecord", "noend.abs",
+     [](const Bytes&, const Bytes& abs) { return Bytes(abs.begin(), abs.end() - 14); },
+     "offset 770: the file does not end with an end record 0x04"},
+    // The example cut between records, before DELAY's module end at 609.
+    {"AomfCutBetweenRecords", "cut.aof",
+     [](const Bytes& aof, const Bytes&) { return Bytes(aof.begin(), aof.begin() + 609); },
+     "offset 609: the file ends inside module \"DELAY\", before its module end record 0xC6"},
+    // The example cut inside its last record.
+    {"AomfCutInsideARecord", "inside.aof",
+     [](const Bytes& aof, const Bytes&) { return Bytes(aof.begin(), aof.end() - 3); },
+     "offset 609: record 0xC6 (module end) does not decode: the file ends inside the record"},
+    // The example's second code record (at 44) of a type convert stops at.
+    {"AomfRecordOfAnUnknownType", "unknown.aof",
+     [](const Bytes& aof, const Bytes&) {
+         Bytes file = aof;
+         file[44] = 0x67;
+         return file;
+     },
+     "offset 44: record 0x67 (unknown) does not decode: its type is unknown, and a conversion "
+     "stops at it"},
+    // A code byte of main (at 55) flipped: its record's checksum is wrong.
+    {"AomfCodeByteFlipped", "flipped.aof",
+     [](const Bytes& aof, const Bytes&) {
+         Bytes file = aof;
+         file[55] ^= 0x01;
+         return file;
+     },
+     "offset 44: checksum 0x92 is wrong, expected 0x93"},
+};
+
+class WholeFile : public MarlockTool, public testing::WithParamInterface<Damage> {
+protected:
+    void SetUp() override {
+        putExample();
+        ASSERT_EQ(run("convert blink.aof").status, 0);
+        put(GetParam().file, GetParam().make(contents("blink.aof"), contents("blink.abs")));
+    }
+};
+
+TEST_P(WholeFile, EveryCommandSaysWhereAndWhyOrReadsItAll) {
+    const Damage& d = GetParam();
+    const std::string file = d.file;
+    const bool whole = std::string(d.error).empty();
+    for (const std::string command : {"dump", "symbols", "map", "image -o t.hex"}) {
+        SCOPED_TRACE(command);
+        const Outcome r = run(command + " " + file);
+        EXPECT_EQ(r.status, whole ? 0 : 1);
+        if (whole) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+                      "marlock: " + file + ": " + d.error + "\n");
+            EXPECT_FALSE(exists("t.hex"));
+            // What could be read is shown.
+            if (command != "image -o t.hex") {
+                EXPECT_NE(r.out, "");
+            }
+            // Quiet is not silent.
+            EXPECT_EQ(run("-q " + command + " " + file).status, 1);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, WholeFile, testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// What symbols lists of an AOMF file is what it lists of the file converted
+// from it, a module attribute record without content notwithstanding.
+TEST_F(MarlockTool, SymbolsOfAnAomfFileAndOfItsConversionAgree) {
+    put("c8.aof", spliced(79, 0, {0xC8, 0x01, 0x00, 0x37}));
+    ASSERT_EQ(run("convert c8.aof").status, 0);
+    const Outcome aof = run("symbols --json c8.aof");
+    const Outcome abs = run("symbols --json c8.abs");
+    ASSERT_EQ(aof.status, 0);
+    ASSERT_EQ(abs.status, 0);
+    EXPECT_EQ(std::count(aof.out.begin(), aof.out.end(), '\n'), 8);
+    EXPECT_EQ(std::count(abs.out.begin(), abs.out.end(), '\n'), 8);
+}
+
+// diff says where a file cut inside a record ends, and whether what it
+// holds of the record is the same, instead of every byte differing.
+TEST_F(MarlockTool, DiffSaysARecordIsCutShort) {
+    putExample();
+    ASSERT_EQ(run("convert blink.aof").status, 0);
+    const Bytes abs = contents("blink.abs");
+    put("cut.abs", Bytes(abs.begin(), abs.begin() + 150)); // inside the scope record at 146
+    const Outcome r = run("diff cut.abs blink.abs");
+    EXPECT_EQ(r.status, 1);
+    const std::string first = r.out.substr(0, r.out.find('\n'));
+    EXPECT_EQ(first, "offset 146 / 146  type 0x0A (scope)  cut: the file cut.abs ends inside the "
+                     "record, after 4 of its 12 bytes, which are the same in both");
+}
+
+// Records that place different bytes at one address are named, with the
+// address and both records, however many overlaps were listed before them.
+TEST_F(MarlockTool, ImageNamesAConflictPastTheListedOverlaps) {
+    Bytes file = cat({aomf::fileStart(), aomf::moduleStart("m")}); // 0, 12
+    for (int i = 0; i < 50; ++i)                                    // 18, 33, ...: 1,225 overlaps
+        file = cat({file, aomf::code(1, 0x100, {1, 2, 3})});
+    file = cat({file, aomf::code(1, 0x5000, {9}), aomf::code(1, 0x5000, {8}), aomf::moduleEnd()});
+    put("o.aof", file);
+    const std::string conflict = "marlock: o.aof: the records at offsets 768 and 781 both place "
+                                 "bytes at 00005000 to 00005000; the bytes there differ\n";
+    for (const char* args : {"image o.aof -o o.hex", "-q image o.aof -o o.hex"}) {
+        SCOPED_TRACE(args);
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(conflict), std::string::npos) << r.err;
+        EXPECT_FALSE(exists("o.hex"));
+    }
+}
+
+} // namespace
