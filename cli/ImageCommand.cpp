@@ -22,6 +22,7 @@
 #include "FileRecords.h"
 #include "SRecord.h"
 #include "Text.h"
+#include "VerilogHex.h"
 
 namespace cli {
 
@@ -203,6 +204,13 @@ void writeImage(const std::vector<CodeImage::Piece>& pieces, const ImageOptions&
         srec.finish();
         break;
     }
+    case ImageFormat::Verilog: {
+        format::VerilogHexWriter verilog(sink, options.lineLength);
+        for (const CodeImage::Piece& p : pieces)
+            verilog.write(p.start, p.bytes, p.count);
+        verilog.finish();
+        break;
+    }
     case ImageFormat::Binary:
         format::writeBinary(sink, pieces, start, std::max(start, end), options.gapFill);
         break;
@@ -218,24 +226,53 @@ std::string hex8(std::uint64_t value) {
 
 } // namespace
 
+namespace {
+
+struct FormatRow {
+    ImageFormat format;
+    const char* name;
+    const char* extensions; // ".hex .ihex"
+    unsigned longestLine;
+};
+
+constexpr FormatRow kFormats[] = {
+#define IMAGE_FORMAT(Name, Text, Extensions, LongestLine)                                         \
+    {ImageFormat::Name, Text, Extensions, LongestLine},
+#include "ImageFormats.def"
+};
+
+const FormatRow& rowOf(ImageFormat format) {
+    for (const FormatRow& row : kFormats)
+        if (row.format == format)
+            return row;
+    return kFormats[0];
+}
+
+// "ihex, srec, verilog or binary"
+std::string formatNames(const char* last) {
+    std::string names;
+    for (const FormatRow& row : kFormats)
+        names += names.empty() ? row.name
+                               : (&row == std::end(kFormats) - 1 ? last : ", ") + std::string(row.name);
+    return names;
+}
+
+} // namespace
+
 bool imageFormatOf(const std::string& path, ImageFormat& format) {
     const std::string name = files::fileNameOf(path);
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos)
         return false;
-    std::string extension = name.substr(dot + 1);
+    std::string extension = name.substr(dot) + " ";
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == "hex" || extension == "ihex")
-        format = ImageFormat::IntelHex;
-    else if (extension == "srec" || extension == "s19" || extension == "s28" ||
-             extension == "s37" || extension == "mot")
-        format = ImageFormat::SRecord;
-    else if (extension == "bin")
-        format = ImageFormat::Binary;
-    else
-        return false;
-    return true;
+    for (const FormatRow& row : kFormats)
+        if ((std::string(row.extensions) + " ").find(extension) != std::string::npos) {
+            format = row.format;
+            return true;
+        }
+    return false;
 }
 
 int runImage(const ImageOptions& options, const Reporter& report) {
@@ -319,21 +356,24 @@ Command addImageCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
     };
     auto given = std::make_shared<Given>();
     CLI::App* parser = marlock.add_subcommand(
-        "image", "Write the code of an AOMF or OMF XA file as Intel HEX, S-records or a binary "
-                 "image");
+        "image", "Write the code of AOMF or OMF XA files as Intel HEX, S-records, a Verilog "
+                 "memory file or a binary image");
     parser->add_option("FILE", *files,
                        "The files, whose code makes one image; - is standard input");
     CLI::Option* output =
         parser->add_option("-o,--output", options->output, "The image file; - is standard output")
             ->type_name("OUT");
+    std::string extensions;
+    for (const FormatRow& row : kFormats)
+        extensions += (extensions.empty() ? "" : "; ") + std::string(row.extensions);
     CLI::Option* outputFormat =
         parser->add_option("-O,--output-format", given->format,
-                           "ihex, srec or binary; by default from OUT's extension (.hex, .ihex; "
-                           ".srec, .s19, .s28, .s37, .mot; .bin)")
+                           formatNames(" or ") + "; by default from OUT's extension (" +
+                               extensions + ")")
             ->type_name("FORMAT");
     CLI::Option* lineLength = parser->add_option(
         "--line-length", given->lineLength,
-        "Data bytes per record of Intel HEX (1 to 255) or S-records (1 to 250); default 16")
+        "Data bytes per line: Intel HEX and Verilog 1 to 255, S-records 1 to 250; default 16")
         ->type_name("N");
     CLI::Option* start = parser->add_option(
         "--start", given->start, "Leave out the bytes before ADDR; a binary image begins there")
@@ -379,18 +419,16 @@ Command addImageCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
                     if (named->as<std::string>().empty())
                         return usage(named->get_name() + ": an empty name names no file");
                 if (outputFormat->count() > 0) {
-                    if (given->format == "ihex")
-                        options->format = ImageFormat::IntelHex;
-                    else if (given->format == "srec")
-                        options->format = ImageFormat::SRecord;
-                    else if (given->format == "binary")
-                        options->format = ImageFormat::Binary;
-                    else
-                        return usage("-O: " + printable(given->format) +
-                                     " is none of ihex, srec and binary");
+                    const auto named = std::find_if(
+                        std::begin(kFormats), std::end(kFormats),
+                        [&](const FormatRow& row) { return given->format == row.name; });
+                    if (named == std::end(kFormats))
+                        return usage("-O: " + printable(given->format) + " is none of " +
+                                     formatNames(" and "));
+                    options->format = named->format;
                 } else if (!imageFormatOf(options->output, options->format)) {
                     return usage("-O: the format of " + printable(options->output) +
-                                 " cannot be told from its name; give ihex, srec or binary");
+                                 " cannot be told from its name; give " + formatNames(" or "));
                 }
                 std::uint64_t value;
                 const bool binary = options->format == ImageFormat::Binary;
@@ -399,10 +437,8 @@ Command addImageCommand(CLI::App& marlock, VerbosityFlags& verbosity) {
                     return usage("standard output is a terminal, where a binary image would be "
                                  "garbage (--force writes it there)");
                 if (lineLength->count() > 0) {
-                    const unsigned longest = options->format == ImageFormat::SRecord
-                                                 ? format::SRecordWriter::kLongestLine
-                                                 : format::IntelHexWriter::kLongestLine;
-                    if (binary)
+                    const unsigned longest = rowOf(options->format).longestLine;
+                    if (longest == 0)
                         return usage("--line-length: a binary image has no lines");
                     if (!parseNumber(given->lineLength, longest, value) || value == 0)
                         return usage("--line-length: " + printable(given->lineLength) +

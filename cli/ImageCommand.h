@@ -1,7 +1,8 @@
 // `marlock image`: every code byte of an AOMF or OMF XA file at its
-// address, as Intel HEX, S-records or a binary image, for flash
-// programmers, simulators and checksum tools (as objcopy -O ihex or
-// srec_cat make them of other files).
+// address, in the formats of ImageFormats.def (Intel HEX, S-records, a
+// Verilog memory file, a binary image), for flash programmers, simulators
+// and checksum tools (as objcopy -O ihex or srec_cat make them of other
+// files).
 #ifndef MARLOCK_CLI_IMAGE_COMMAND_H
 #define MARLOCK_CLI_IMAGE_COMMAND_H
 
@@ -14,7 +15,10 @@
 
 namespace cli {
 
-enum class ImageFormat { IntelHex, SRecord, Binary };
+enum class ImageFormat {
+#define IMAGE_FORMAT(Name, Text, Extensions, LongestLine) Name,
+#include "ImageFormats.def"
+};
 
 struct ImageOptions {
     std::vector<std::string> inputs; // their code makes one image; "-" is standard input
@@ -31,9 +35,8 @@ struct ImageOptions {
     bool force = false;                     // a binary image to a terminal
 };
 
-// The format an output file's name asks for: .hex and .ihex Intel HEX;
-// .srec, .s19, .s28, .s37 and .mot S-records; .bin binary. False for any
-// other name.
+// The format an output file's name asks for by its extension
+// (ImageFormats.def); false for any other name.
 bool imageFormatOf(const std::string& path, ImageFormat& format);
 
 // Writes the image of the inputs' code; returns 0, or 1 when an input cannot

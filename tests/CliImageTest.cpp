@@ -239,10 +239,10 @@ TEST_F(Image, RefusesOptionsItCannotCarryOut) {
         {"image - t.aof - -o t.hex", "image: standard input can be only one of the files"},
         {"image t.aof -o \"\"", "--output: an empty name names no file"},
         {"image t.aof -o t.img", "-O: the format of t.img cannot be told from its name; give "
-                                 "ihex, srec or binary"},
-        {"image t.aof -o -", "-O: the format of - cannot be told from its name; give ihex, srec "
-                             "or binary"},
-        {"image t.aof -O elf -o t.img", "-O: elf is none of ihex, srec and binary"},
+                                 "ihex, srec, verilog or binary"},
+        {"image t.aof -o -", "-O: the format of - cannot be told from its name; give ihex, srec, "
+                             "verilog or binary"},
+        {"image t.aof -O elf -o t.img", "-O: elf is none of ihex, srec, verilog and binary"},
         {"image t.aof -o t.hex --line-length 0",
          "--line-length: 0 is not a number of bytes from 1 to 255"},
         {"image t.aof -o t.hex --line-length 256",
@@ -290,9 +290,26 @@ std::vector<std::pair<std::uint32_t, Bytes>> codeRecords(const Bytes& aof) {
     return records;
 }
 
+// The bytes of a Verilog memory file at their addresses: "@ADDRESS" sets
+// the address of the next byte, each pair of hex digits is a byte.
+std::vector<std::pair<std::uint64_t, int>> verilogBytes(const std::string& text) {
+    std::vector<std::pair<std::uint64_t, int>> bytes;
+    std::istringstream words(text);
+    std::uint64_t address = 0;
+    for (std::string word; words >> word;) {
+        if (word[0] == '@') {
+            address = std::stoull(word.substr(1), nullptr, 16);
+        } else {
+            bytes.emplace_back(address++, std::stoi(word, nullptr, 16));
+        }
+    }
+    return bytes;
+}
+
 // The example and inputs of every profile of the generator: the image as
 // Intel HEX, S-records and binary, each read back by srec_cat and objcopy,
-// holds every code byte at its address.
+// holds every code byte at its address; objcopy writes the same Verilog
+// memory file.
 TEST_F(Image, IndependentToolsReadTheImages) {
     std::vector<std::pair<std::string, Bytes>> inputs = {
         {"example", support::readFile(MARLOCK_EXAMPLE_AOF)}};
@@ -328,6 +345,12 @@ TEST_F(Image, IndependentToolsReadTheImages) {
                           0)
                     << text;
             }
+            // A Verilog memory file holds the bytes that objcopy writes of
+            // the Intel HEX into one, at the same addresses.
+            ASSERT_EQ(run(std::string("image ") + source + " -o x.mem").status, 0);
+            ASSERT_EQ(shell(dir_.path(), "objcopy -I ihex -O verilog x.hex o.v"), 0);
+            EXPECT_EQ(verilogBytes(readText(dir_.file("x.mem"))),
+                      verilogBytes(readText(dir_.file("o.v"))));
             const Bytes image = contents("x.bin");
             ASSERT_EQ(image.size(), high - low);
             for (const auto& [address, code] : records)
