@@ -1,6 +1,5 @@
 #include "RecordDecoder.h"
 
-#include <stdexcept>
 #include <utility>
 
 #include "AomfRecords.h"
@@ -66,11 +65,11 @@ const Field* FieldList::find(const std::string& key) const {
 }
 
 namespace {
+// The field, or one with no value where the list lacks it.
 const Field& needed(const FieldList& list, const char* key) {
+    static const Field none;
     const Field* f = list.find(key);
-    if (!f)
-        throw std::logic_error(std::string("no field ") + key);
-    return *f;
+    return f ? *f : none;
 }
 } // namespace
 

@@ -52,7 +52,8 @@ struct FieldList {
 
     // The field of that name, or null.
     const Field* find(const std::string& key) const;
-    // The value of a field that the record's kind always has.
+    // The value of a field that the record's kind always has: 0 or empty
+    // where the list lacks it.
     std::uint32_t numberOf(const char* key) const;
     const std::string& textOf(const char* key) const;
     const std::vector<std::uint8_t>& bytesOf(const char* key) const;
