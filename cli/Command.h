@@ -10,11 +10,6 @@
 
 #include "Report.h"
 
-// The tool's version, as --version and dump --json give it.
-#ifndef MARLOCK_VERSION
-#define MARLOCK_VERSION "unknown"
-#endif
-
 namespace CLI {
 class App;
 }

@@ -15,6 +15,7 @@
 #include "OmfRecords.h"
 #include "JsonDump.h"
 #include "RecordDecoder.h"
+#include "MarlockVersion.h"
 
 namespace cli {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "MarlockVersion.h"
 
 #if defined(_WIN32)
 #include <windows.h>

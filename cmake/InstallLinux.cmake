@@ -32,8 +32,11 @@ function(marlock_gzip source output)
     COMMAND gzip -9 -n -c ${source} > ${output}
     DEPENDS ${source} VERBATIM)
 endfunction()
-marlock_gzip(${PROJECT_SOURCE_DIR}/cli/marlock.1 ${PROJECT_BINARY_DIR}/marlock.1.gz)
-marlock_gzip(${PROJECT_SOURCE_DIR}/frontend/Tolvane.1 ${PROJECT_BINARY_DIR}/Tolvane.1.gz)
+# The manual pages carry the project's version.
+configure_file(${PROJECT_SOURCE_DIR}/cli/marlock.1.in ${PROJECT_BINARY_DIR}/marlock.1 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/frontend/Tolvane.1.in ${PROJECT_BINARY_DIR}/Tolvane.1 @ONLY)
+marlock_gzip(${PROJECT_BINARY_DIR}/marlock.1 ${PROJECT_BINARY_DIR}/marlock.1.gz)
+marlock_gzip(${PROJECT_BINARY_DIR}/Tolvane.1 ${PROJECT_BINARY_DIR}/Tolvane.1.gz)
 marlock_gzip(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${PROJECT_BINARY_DIR}/changelog.gz)
 add_custom_target(compressed_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/marlock.1.gz
   ${PROJECT_BINARY_DIR}/Tolvane.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "MarlockVersion.h"
+
 CommandLine parseCommandLine(const std::vector<CString>& args) {
     CommandLine line;
     bool options = true;
@@ -41,7 +43,7 @@ CString usageText() {
            "For build scripts, use marlock(1).\n";
 }
 
-CString versionText() { return "Tolvane " TOLVANE_VERSION "\n"; }
+CString versionText() { return "Tolvane " MARLOCK_VERSION "\n"; }
 
 CString refusalText(const CommandLine& line) {
     return "Tolvane: " + line.reason + "\nTry 'Tolvane --help' for more information.\n";

@@ -3,6 +3,7 @@
 // looks at its exit status, standard output, standard error and the files it
 // leaves behind.
 #include "CliSupport.h"
+#include "MarlockVersion.h"
 
 #include "AomfGenerator.h"
 
@@ -1313,7 +1314,7 @@ TEST_F(MarlockTool, HelpForTheToolAndEachCommand) {
 TEST_F(MarlockTool, VersionIsTheProductVersion) {
     const Outcome r = run("--version");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "marlock 2.3.1.3\n");
+    EXPECT_EQ(r.out, "marlock " MARLOCK_VERSION "\n");
     EXPECT_EQ(r.err, "");
 }
 

@@ -20,6 +20,7 @@
 
 #if !defined(_WIN32) // (the test support brings <windows.h>, whose names the framework has)
 #include "TestSupport.h"
+#include "MarlockVersion.h"
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -336,7 +337,7 @@ TEST(CommandLineTest, OneFileOrHelpOrVersion) {
         }
         EXPECT_EQ(exitStatusOf(line), c.action == Action::Refuse ? 2 : 0);
     }
-    EXPECT_EQ(versionText().str(), "Tolvane 2.3.1.3\n");
+    EXPECT_EQ(versionText().str(), "Tolvane " MARLOCK_VERSION "\n");
     EXPECT_EQ(refusalText(parseCommandLine({"--x"})).str(),
               "Tolvane: unknown option '--x'\nTry 'Tolvane --help' for more information.\n");
 }

@@ -14,6 +14,7 @@
 
 // The project's ids first: <windows.h> defines some of the same names as
 // macros with the same values.
+#include "MarlockVersion.h"
 #include "Resource.h"
 #include "Resources.h"
 
@@ -418,11 +419,11 @@ struct VersionCase {
 
 class VersionRecords : public ::testing::TestWithParam<VersionCase> {};
 
-// Version 2.3.1.3, written "2.03.01.03"; U.S. English with the Unicode code
-// page; the file's own name, and for the library and the tool their file
-// names and what they are (the dialog program's name fields carry its name);
-// the publisher and the licence.
-TEST_P(VersionRecords, NameTheFileAndVersion2_3_1_3) {
+// The project's version (2.3.1.3 written "2.03.01.03"); U.S. English with
+// the Unicode code page; the file's own name, and for the library and the
+// tool their file names and what they are (the dialog program's name fields
+// carry its name); the publisher and the licence.
+TEST_P(VersionRecords, NameTheFileAndTheProjectsVersion) {
     const VersionCase& expected = GetParam();
     const std::string path = besideThisProgram(expected.file);
     DWORD ignored = 0;
@@ -434,10 +435,11 @@ TEST_P(VersionRecords, NameTheFileAndVersion2_3_1_3) {
     ASSERT_TRUE(VerQueryValueA(info.data(), "\\", &value, &size));
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
     EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00020003u);
-    EXPECT_EQ(fixed->dwFileVersionLS, 0x00010003u);
-    EXPECT_EQ(fixed->dwProductVersionMS, 0x00020003u);
-    EXPECT_EQ(fixed->dwProductVersionLS, 0x00010003u);
+    const DWORD parts[] = {MARLOCK_VERSION_PARTS};
+    EXPECT_EQ(fixed->dwFileVersionMS, parts[0] << 16 | parts[1]);
+    EXPECT_EQ(fixed->dwFileVersionLS, parts[2] << 16 | parts[3]);
+    EXPECT_EQ(fixed->dwProductVersionMS, parts[0] << 16 | parts[1]);
+    EXPECT_EQ(fixed->dwProductVersionLS, parts[2] << 16 | parts[3]);
     EXPECT_EQ(fixed->dwFileFlags, 0u);
     EXPECT_EQ(fixed->dwFileOS, DWORD(VOS__WINDOWS32));
     EXPECT_EQ(fixed->dwFileType, expected.fileType);
@@ -450,8 +452,8 @@ TEST_P(VersionRecords, NameTheFileAndVersion2_3_1_3) {
         const char* key;
         const char* text;
     } strings[] = {
-        {"FileVersion", "2.03.01.03"},
-        {"ProductVersion", "2.03.01.03"},
+        {"FileVersion", MARLOCK_VERSION_TEXT},
+        {"ProductVersion", MARLOCK_VERSION_TEXT},
         {"FileDescription", expected.description},
         {"InternalName", expected.name},
         {"OriginalFilename", expected.originalFilename},

@@ -30,11 +30,12 @@ target_link_libraries(marlock_tests PRIVATE marlock_core GTest::gtest_main)
 
 # The tool is found beside the test program (both go to the build's bin/).
 add_executable(marlock_cli_tests CliTest.cpp CliInspectTest.cpp CliDiffTest.cpp CliJsonTest.cpp
-  CliSymbolsTest.cpp CliMapTest.cpp CliImageTest.cpp ${PROJECT_SOURCE_DIR}/bench/AomfGenerator.cpp
+  CliSymbolsTest.cpp CliMapTest.cpp CliImageTest.cpp CliWholeFileTest.cpp
+  ${PROJECT_SOURCE_DIR}/bench/AomfGenerator.cpp
   $<TARGET_OBJECTS:marlock_test_console>)
 target_link_libraries(marlock_cli_tests PRIVATE marlock_core GTest::gtest_main)
 target_include_directories(marlock_cli_tests PRIVATE ${NLOHMANN_JSON_INCLUDE_DIR}
-  ${PROJECT_SOURCE_DIR}/bench)
+  ${PROJECT_SOURCE_DIR}/bench ${MARLOCK_VERSION_INCLUDE_DIR})
 # The tests run under wine, whose drive Z: is the build machine's root.
 target_compile_definitions(marlock_cli_tests PRIVATE MARLOCK_BINARY="$<TARGET_FILE_NAME:marlock>"
   MARLOCK_EXAMPLE_AOF="Z:${PROJECT_SOURCE_DIR}/examples/blink.aof")

@@ -18,6 +18,12 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 msi=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+# The version, as the installer's name (marlock-VERSION-x64.msi) gives it.
+version=$(basename "$1" | sed -n 's/^marlock-\(.*\)-x64\.msi$/\1/p')
+[ -n "$version" ] || { echo "msi_wine.sh: $1 is not named marlock-VERSION-x64.msi" >&2; exit 1; }
+# A newer build: the next third part (Windows Installer compares three).
+IFS=. read -r major minor patch _ <<< "$version"
+newer=$major.$minor.$((patch + 1)).0
 x86=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 files=$3 example=$4
 wine=/usr/lib/wine/wine64
@@ -77,7 +83,7 @@ fi
 command=$(reg 'HKCR\Marlock.AomfFile\shell\open\command' /ve | sed -n 's/.*REG_SZ *//p')
 [ "$command" = '"C:\Program Files\Marlock\Tolvane.exe" "%1"' ] || fail ".aof files open with '$command'"
 reg 'HKCR\Marlock.AomfFile\DefaultIcon' /ve | grep -q 'Tolvane.exe,0' || fail "the .aof file type has no icon"
-[ "$(entries)" = "Marlock 2.3.1.3 (64-bit)|2.3.1.3" ] || fail "uninstall entries: $(entries)"
+[ "$(entries)" = "Marlock $version (64-bit)|$version" ] || fail "uninstall entries: $(entries)"
 key=$(reg "$uninstall" | grep -i '^HKEY.*{' | while read -r k; do
         reg "$k" /v DisplayName | grep -q Marlock && echo "$k"; done | head -1)
 reg "$key" /v Publisher | grep -q 'Marlock developers' || fail "the uninstall entry names no publisher"
@@ -104,15 +110,15 @@ TOLVANE_EMULATOR=$wine xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
 step "a newer build over it"
 wrestool -x --type=14 --name=128 "$files/Tolvane.exe" >"$work/tolvane.ico"
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-0} \
-  "$here/../packaging/windows/make-msi" "$files" "$work/tolvane.ico" x64 2.3.2.0 "$work/newer.msi" ||
+  "$here/../packaging/windows/make-msi" "$files" "$work/tolvane.ico" x64 "$newer" "$work/newer.msi" ||
   fail "cannot make the newer build"
 "$wine" msiexec /i "$work/newer.msi" /qn || fail "msiexec /i of the newer build ended with status $?"
 /usr/lib/wine/wineserver -w
-[ "$(entries)" = "Marlock 2.3.2.0 (64-bit)|2.3.2.0" ] || fail "after the upgrade, uninstall entries: $(entries)"
+[ "$(entries)" = "Marlock $newer (64-bit)|$newer" ] || fail "after the upgrade, uninstall entries: $(entries)"
 [ -f "$installed/marlock.exe" ] || fail "the upgrade left no marlock.exe"
 ! "$wine" msiexec /i "$msi" /qn || fail "the older build was installed over the newer"
 /usr/lib/wine/wineserver -w
-[ "$(entries)" = "Marlock 2.3.2.0 (64-bit)|2.3.2.0" ] || fail "after the older build, uninstall entries: $(entries)"
+[ "$(entries)" = "Marlock $newer (64-bit)|$newer" ] || fail "after the older build, uninstall entries: $(entries)"
 
 step "removing"
 "$wine" msiexec /x "$work/newer.msi" /qn || fail "msiexec /x ended with status $?"
@@ -135,7 +141,7 @@ step "the 32-bit installer replaces the 64-bit one"
 /usr/lib/wine/wineserver -w
 "$wine" msiexec /i "$x86" /qn || fail "msiexec /i of the 32-bit installer ended with status $?"
 /usr/lib/wine/wineserver -w
-[ "$(entries)" = "Marlock 2.3.1.3 (32-bit)|2.3.1.3" ] || fail "uninstall entries: $(entries)"
+[ "$(entries)" = "Marlock $version (32-bit)|$version" ] || fail "uninstall entries: $(entries)"
 [ ! -e "$installed" ] || fail "the 64-bit files were left: $(ls "$installed")"
 "$wine" msiexec /x "$x86" /qn || fail "msiexec /x of the 32-bit installer ended with status $?"
 /usr/lib/wine/wineserver -w

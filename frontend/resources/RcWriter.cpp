@@ -111,11 +111,13 @@ void writeDialog(std::FILE* out, const DialogTemplate& d) {
     std::fprintf(out, "END\n\n");
 }
 
+// The version itself is the project's, which MarlockVersion.h gives the
+// resource compiler.
 void writeVersion(std::FILE* out, const VersionRecord& v) {
     std::fprintf(out,
                  "1 VERSIONINFO\n"
-                 "FILEVERSION %u, %u, %u, %u\n"
-                 "PRODUCTVERSION %u, %u, %u, %u\n"
+                 "FILEVERSION MARLOCK_VERSION_PARTS\n"
+                 "PRODUCTVERSION MARLOCK_VERSION_PARTS\n"
                  "FILEFLAGSMASK 0x3F\n"
                  "FILEFLAGS 0x0\n"
                  "FILEOS 0x4\n"   // VOS__WINDOWS32
@@ -126,9 +128,7 @@ void writeVersion(std::FILE* out, const VersionRecord& v) {
                  "    BEGIN\n"
                  "        BLOCK \"%04X%04X\"\n"
                  "        BEGIN\n",
-                 v.fileVersion[0], v.fileVersion[1], v.fileVersion[2], v.fileVersion[3],
-                 v.productVersion[0], v.productVersion[1], v.productVersion[2],
-                 v.productVersion[3], v.language, v.codePage);
+                 v.language, v.codePage);
     const struct {
         const char* key;
         const char* value;
@@ -139,7 +139,10 @@ void writeVersion(std::FILE* out, const VersionRecord& v) {
         {"CompanyName", v.companyName},       {"LegalCopyright", v.legalCopyright},
     };
     for (const auto& f : fields)
-        std::fprintf(out, "            VALUE \"%s\", %s\n", f.key, quoted(f.value).c_str());
+        std::fprintf(out, "            VALUE \"%s\", %s\n", f.key,
+                     f.value == v.fileVersionText || f.value == v.productVersionText
+                         ? "MARLOCK_VERSION_TEXT"
+                         : quoted(f.value).c_str());
     std::fprintf(out,
                  "        END\n"
                  "    END\n"
@@ -166,6 +169,7 @@ int main(int argc, char** argv) {
     std::fprintf(out,
                  "// Tolvane's resources for Windows. Written by RcWriter from Resources.cpp:\n"
                  "// do not edit; change the tables and build the target update_tolvane_rc.\n\n"
+                 "#include \"MarlockVersion.h\"\n\n"
                  "LANGUAGE 0x%02X, 0x%02X\n\n",
                  kVersionRecord.language & 0x3FFu, kVersionRecord.language >> 10);
     for (unsigned id : {IDD_ABOUTBOX, IDD_MAIN})

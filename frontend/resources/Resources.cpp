@@ -1,5 +1,6 @@
 #include "Resources.h"
 
+#include "MarlockVersion.h"
 #include "Resource.h"
 
 #include "icons/about32.xpm"
@@ -56,7 +57,8 @@ const IconResource icons[] = {
 } // namespace
 
 const VersionRecord kVersionRecord = {
-    {2, 3, 1, 3}, {2, 3, 1, 3}, "2.03.01.03", "2.03.01.03", 0x0409, 0x04B0,
+    {MARLOCK_VERSION_PARTS}, {MARLOCK_VERSION_PARTS}, MARLOCK_VERSION_TEXT, MARLOCK_VERSION_TEXT,
+    0x0409, 0x04B0,
     "Tolvane", "Tolvane", "Tolvane",
     "Marlock developers", "Copyright (C) 2026 Marlock developers. MIT License.",
 };

@@ -76,7 +76,7 @@ const IconResource* findIconResource(unsigned id);
 struct VersionRecord {
     unsigned short fileVersion[4];
     unsigned short productVersion[4];
-    const char* fileVersionText;    // "2.03.01.03"
+    const char* fileVersionText;    // "2.03.01.03" for 2.3.1.3
     const char* productVersionText;
     unsigned short language;        // 0x0409 U.S. English
     unsigned short codePage;        // 0x04B0 Unicode
