@@ -37,7 +37,8 @@ Next AomfReading::reach(std::uint64_t& end, bool& whole) {
             const Next next = format::aomf::readRecord(in_, readOn, scratch);
             end = in_.tellInput();
             // Only a module start reads on past its last byte, and goes back.
-            whole = !in_.inputAtEnd() ||
+            // At the end nothing is held.
+            whole = next == Next::End || !in_.inputAtEnd() ||
                     scanner_.held()[0] == static_cast<std::uint8_t>(format::AomfRecord::ModuleStart);
             return next;
         } catch (const CInputReader::NeedMore&) {
