@@ -94,7 +94,7 @@ int FileRecords::finish() {
         " records do not decode",
         aomf ? " records have a wrong checksum"
              : " records have a wrong checksum; marlock check names them all",
-        aomf ? " records' length fields disagree with their fields" : " records are of unknown types",
+        " records' length fields disagree with their fields",
     };
     for (int sort = 0; sort < kSorts; ++sort) {
         if (counts_[sort] <= 1)

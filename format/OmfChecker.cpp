@@ -22,7 +22,7 @@ void OmfChecker::Fields::beginRecord(const FramedRecord&) {
     codeBytes = afterFields = 0;
     path.clear();
     name.clear();
-    decoded = false;
+    decoded = kindRead = false;
     const ScopeTracker& s = c_.reading_.structure();
     c_.moduleOpen_ = s.module() != ScopeTracker::kNoModule;
     const std::vector<std::string> scopes = s.scopes();
@@ -31,9 +31,10 @@ void OmfChecker::Fields::beginRecord(const FramedRecord&) {
 }
 
 void OmfChecker::Fields::number(const char* key, std::uint32_t value, int) {
-    if (std::strcmp(key, "kind") == 0)
+    if (std::strcmp(key, "kind") == 0) {
         kind = value;
-    else if (std::strcmp(key, "layout") == 0)
+        kindRead = true;
+    } else if (std::strcmp(key, "layout") == 0)
         layout = value;
     else if (std::strcmp(key, "inner_length") == 0)
         inner = value;
@@ -115,7 +116,7 @@ void OmfChecker::checkContent(const FramedRecord& r) {
         }
         break;
     case OmfRecord::Scope:
-        if (f.decoded && !scopeKindName(f.kind)) {
+        if (f.kindRead && !scopeKindName(f.kind)) {
             problem(r.offset, "unknown scope kind " + std::to_string(f.kind));
             return;
         }

@@ -60,6 +60,7 @@ private:
         std::uint32_t kind = 0, layout = 0, inner = 0, ownIndex = 0;
         std::size_t codeBytes = 0, afterFields = 0;
         std::string path, name;
+        bool kindRead = false;
         bool decoded = false;
 
     private:

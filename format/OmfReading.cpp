@@ -1,6 +1,8 @@
 #include "OmfReading.h"
 
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "OmfRecords.h"
 #include "Text.h"
@@ -8,17 +10,19 @@
 namespace format {
 namespace {
 
-// Hands the fields on, and keeps those of a scope record, which change the
-// structure.
-class ScopeFields : public FieldSink {
+// Hands the fields on, and keeps those that change the structure (of a
+// scope record) or the shape of the rest (a symbol record's layout).
+class KeptFields : public FieldSink {
 public:
-    explicit ScopeFields(FieldSink& sink) : sink_(sink) {}
+    explicit KeptFields(FieldSink& sink) : sink_(sink) {}
 
     void number(const char* key, std::uint32_t value, int digits) override {
         if (std::strcmp(key, "kind") == 0)
             kind = value;
         else if (std::strcmp(key, "attribute") == 0)
             attribute = static_cast<std::uint8_t>(value);
+        else if (std::strcmp(key, "layout") == 0)
+            layout = value;
         sink_.number(key, value, digits);
     }
     void text(const char* key, ByteSpan chars) override {
@@ -31,7 +35,7 @@ public:
     void endEntries() override { sink_.endEntries(); }
     void code(const CodeFields& fields) override { sink_.code(fields); }
 
-    std::uint32_t kind = 0;
+    std::optional<std::uint32_t> kind, layout;
     std::uint8_t attribute = 0;
     std::string name;
 
@@ -39,8 +43,22 @@ private:
     FieldSink& sink_;
 };
 
-void follow(ScopeTracker& structure, const ScopeFields& scope) {
-    switch (static_cast<ScopeKind>(scope.kind)) {
+// Why a record of a known type cannot be read on, from the fields read:
+// a scope kind or a symbol layout that no OMF XA file has, which leaves
+// the structure, or the entries, unknown.
+std::string unknownShape(std::uint8_t type, const KeptFields& fields) {
+    if (type == static_cast<std::uint8_t>(OmfRecord::Scope) && fields.kind &&
+        !scopeKindName(*fields.kind))
+        return "scope kind " + std::to_string(*fields.kind) + " is unknown";
+    if (type == static_cast<std::uint8_t>(OmfRecord::Symbols) && fields.layout &&
+        *fields.layout != static_cast<std::uint8_t>(SymbolLayout::Named) &&
+        *fields.layout != static_cast<std::uint8_t>(SymbolLayout::Numbered))
+        return "symbol layout " + hex(static_cast<std::uint8_t>(*fields.layout)) + " is unknown";
+    return "";
+}
+
+void follow(ScopeTracker& structure, const KeptFields& scope) {
+    switch (static_cast<ScopeKind>(*scope.kind)) {
     case ScopeKind::ModuleStart:
         structure.startModule(scope.name, scope.attribute);
         break;
@@ -71,18 +89,22 @@ bool OmfReading::next(FramedRecord& record, RecordConsumer& consumer) {
     }
     ++records_;
     consumer.beginRecord(record);
-    ScopeFields fields(consumer);
-    std::string reason;
     judgeChecksum(record);
-    if (decodeOmfFields(record, fields, reason)) {
-        if (record.type == static_cast<std::uint8_t>(OmfRecord::Scope))
-            follow(structure_, fields);
-        consumer.endRecord(structure_);
+    if (!omfRecordName(record.type)) {
+        fault_ = "its type is not one of an OMF XA file";
     } else {
-        fault_ = reason;
+        KeptFields fields(consumer);
+        std::string reason;
+        const bool decoded = decodeOmfFields(record, fields, reason);
+        fault_ = unknownShape(record.type, fields);
+        if (fault_.empty() && !decoded)
+            fault_ = reason;
+        if (fault_.empty()) {
+            if (record.type == static_cast<std::uint8_t>(OmfRecord::Scope))
+                follow(structure_, fields);
+            consumer.endRecord(structure_);
+        }
     }
-    if (!isKnownRecord(record.type, Format::Omf))
-        note_ = "record type " + hex(record.type) + " is not one of an OMF XA file";
     ended_ = record.type == static_cast<std::uint8_t>(OmfRecord::FileEnd);
     if (record.truncated) {
         stopped_ = true;

@@ -50,8 +50,7 @@ public:
     bool checksumRight() const { return checksumRight_; }
     std::uint8_t expectedChecksum() const { return expectedChecksum_; }
     // A note on the record that does not stop the reading: an AOMF record
-    // read by its fields whose length field says otherwise, a record type
-    // that an OMF XA file should not hold.
+    // read by its fields whose length field says otherwise.
     const std::string& note() const { return note_; }
     // The module and scopes that stand after the records read so far.
     virtual const ScopeTracker& structure() const = 0;

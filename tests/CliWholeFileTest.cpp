@@ -18,6 +18,19 @@ Bytes spliced(std::size_t at, std::size_t count, const Bytes& bytes) {
     return file;
 }
 
+// The converted example with `value` at `at`, inside the record at
+// `record`, whose checksum is made right again.
+Bytes withOmfByte(const Bytes& abs, std::size_t record, std::size_t at, std::uint8_t value) {
+    Bytes file = abs;
+    file[at] = value;
+    const std::size_t checksum = record + 2 + (file[record + 1] | file[record + 2] << 8);
+    std::uint8_t sum = 0;
+    for (std::size_t i = record; i < checksum; ++i)
+        sum = static_cast<std::uint8_t>(sum + file[i]);
+    file[checksum] = sum;
+    return file;
+}
+
 struct Damage {
     const char* label;
     const char* file;
@@ -44,6 +57,19 @@ const Damage kDamages[] = {
     {"OmfWithoutItsEndRecord", "noend.abs",
      [](const Bytes&, const Bytes& abs) { return Bytes(abs.begin(), abs.end() - 14); },
      "offset 770: the file does not end with an end record 0x04"},
+    // In the converted file, main's code record (at 112) of a type no OMF XA
+    // file has, the kind of BLINK's module start (at 84) unknown, and the
+    // layout of the first symbol record (at 158) unknown, their checksums
+    // right: what follows cannot be read as the file means it.
+    {"OmfRecordOfAnUnknownType", "type.abs",
+     [](const Bytes&, const Bytes& abs) { return withOmfByte(abs, 112, 112, 0x67); },
+     "offset 112: record 0x67 (unknown) does not decode: its type is not one of an OMF XA file"},
+    {"OmfScopeOfAnUnknownKind", "kind.abs",
+     [](const Bytes&, const Bytes& abs) { return withOmfByte(abs, 84, 88, 7); },
+     "offset 84: record 0x0A (scope) does not decode: scope kind 7 is unknown"},
+    {"OmfSymbolsOfAnUnknownLayout", "layout.abs",
+     [](const Bytes&, const Bytes& abs) { return withOmfByte(abs, 158, 162, 0x05); },
+     "offset 158: record 0x12 (symbols) does not decode: symbol layout 0x05 is unknown"},
     // The example cut between records, before DELAY's module end at 609.
     {"AomfCutBetweenRecords", "cut.aof",
      [](const Bytes& aof, const Bytes&) { return Bytes(aof.begin(), aof.begin() + 609); },
