@@ -161,20 +161,9 @@ bool sound(const CodeImage& image, const ImageOptions& options, const std::strin
                                              ? "; the later record's bytes are taken"
                                              : ""));
     }
-    if (image.overlapsNotListed() > 0) {
-        const std::string text =
-            std::to_string(image.overlapsNotListed()) + " more overlaps are not listed";
-        refused ? report.error(name, text) : report.warning(name, text);
-    }
-    // Records whose bytes differ are named, whatever was listed before them.
-    const auto& listed = image.overlaps();
-    if (image.differ() && std::none_of(listed.begin(), listed.end(), [](const format::Overlap& o) {
-            return o.bytes == format::Overlap::Bytes::Differ;
-        })) {
-        const std::string text = format::overlapText(image.firstConflict(), &files);
-        refused ? report.error(name, text)
-                : report.warning(name, text + "; the later record's bytes are taken");
-    }
+    if (image.overlapsNotListed() > 0)
+        report.warning(name, std::to_string(image.overlapsNotListed()) +
+                                 " more overlaps are not listed");
     if (refused) {
         report.error(name, "records place different bytes at one address; nothing written "
                            "(--allow-overlap takes the later record's bytes)");

@@ -75,13 +75,20 @@ void CodeImage::finish() {
                       ? Overlap::Bytes::Differ
                       : Overlap::Bytes::Same;
     }
+    const std::optional<Overlap> conflict =
+        firstConflict(pieces_, [](const Piece& a, const Piece& b, std::uint64_t start,
+                                  std::uint64_t end) -> std::optional<std::uint64_t> {
+            const std::uint8_t* x = a.bytes + (start - a.start);
+            const std::uint8_t* y = b.bytes + (start - b.start);
+            return start + (std::mismatch(x, x + (end - start), y).first - x);
+        });
+    differ_ = conflict.has_value();
+    listConflict(overlaps_, overlapsNotListed_, conflict);
     resolve();
 }
 
 // Each run of overlapping pieces becomes one piece, made by laying the
-// pieces' bytes down in the file's order, so that the later record wins;
-// on the way, each byte laid over another tells whether any differ, the
-// overlaps past those listed included.
+// pieces' bytes down in the file's order, so that the later record wins.
 void CodeImage::resolve() {
     std::vector<Piece> resolved;
     for (std::size_t i = 0; i < pieces_.size();) {
@@ -100,44 +107,13 @@ void CodeImage::resolve() {
         const std::uint64_t start = pieces_[i].start;
         const std::size_t size = static_cast<std::size_t>(end - start);
         auto bytes = std::make_unique<std::uint8_t[]>(size);
-        std::vector<bool> laid(size);
-        for (std::size_t n = 0; n < group.size(); ++n) {
-            const Piece& p = group[n];
-            const std::size_t at = static_cast<std::size_t>(p.start - start);
-            for (std::size_t k = 0; k < p.count; ++k) {
-                if (laid[at + k] && bytes[at + k] != p.bytes[k] && !differ_) {
-                    differ_ = true;
-                    firstConflict_ = conflict(group, n, p.start + k);
-                }
-                laid[at + k] = true;
-                bytes[at + k] = p.bytes[k];
-            }
-        }
+        for (const Piece& p : group)
+            std::memcpy(bytes.get() + (p.start - start), p.bytes, p.count);
         resolved.push_back({start, bytes.get(), size, group.back().file, group.back().offset});
         blocks_.push_back(std::move(bytes));
         i = last;
     }
     pieces_ = std::move(resolved);
-}
-
-// The overlap of piece `n` of `group` (in the order the pieces are laid
-// down) with the piece laid before it at `address`.
-Overlap CodeImage::conflict(const std::vector<Piece>& group, std::size_t n, std::uint64_t address) {
-    const Piece& later = group[n];
-    std::size_t before = n;
-    while (before-- > 0)
-        if (group[before].start <= address && address < group[before].end())
-            break;
-    const Piece& earlier = group[before];
-    Overlap o;
-    o.firstFile = earlier.file;
-    o.first = earlier.offset;
-    o.secondFile = later.file;
-    o.second = later.offset;
-    o.start = std::max(earlier.start, later.start);
-    o.end = std::min(earlier.end(), later.end());
-    o.bytes = Overlap::Bytes::Differ;
-    return o;
 }
 
 std::vector<CodeImage::Piece> crop(const std::vector<CodeImage::Piece>& pieces,

@@ -85,12 +85,14 @@ public:
 
     // In the order of their addresses, none overlapping another.
     const std::vector<Piece>& pieces() const { return pieces_; }
+    // The overlaps of the first kMostOverlaps pairs of records, then the
+    // two records that place different bytes at the lowest such address
+    // where they are not among those (listConflict()), and how many more
+    // there are.
     const std::vector<Overlap>& overlaps() const { return overlaps_; }
-    // Whether any two records place different bytes at one address, listed
-    // or not, and the first two that do, in the order of the addresses.
-    bool differ() const { return differ_; }
-    const Overlap& firstConflict() const { return firstConflict_; }
     std::uint64_t overlapsNotListed() const { return overlapsNotListed_; }
+    // Whether any two records place different bytes at one address.
+    bool differ() const { return differ_; }
     const std::vector<PastTheTop>& pastTheTop() const { return pastTheTop_; }
     bool empty() const { return pieces_.empty(); }
     std::uint64_t lowest() const { return pieces_.empty() ? 0 : pieces_.front().start; }
@@ -99,7 +101,6 @@ public:
 private:
     const std::uint8_t* keep(const std::uint8_t* bytes, std::size_t count);
     void resolve();
-    static Overlap conflict(const std::vector<Piece>& group, std::size_t n, std::uint64_t address);
 
     std::optional<std::uint16_t> firstWord_;
     std::vector<Piece> pieces_;
@@ -107,7 +108,6 @@ private:
     std::size_t blockUsed_ = 0;
     std::size_t blockLeft_ = 0;
     bool differ_ = false;
-    Overlap firstConflict_;
     std::vector<Overlap> overlaps_;
     std::uint64_t overlapsNotListed_ = 0;
     std::vector<PastTheTop> pastTheTop_;

@@ -78,6 +78,7 @@ void MemoryMap::finish(ByteSource& file) {
     makeRuns();
     findOverlaps();
     compareOverlaps(file);
+    findConflict(file);
     for (const auto& [word, counts] : words_)
         firstWords_.push_back(counts);
 }
@@ -139,6 +140,26 @@ void MemoryMap::compareOverlaps(ByteSource& file) {
             continue;
         overlap.bytes = left == right ? Bytes::Same : Bytes::Differ;
     }
+}
+
+// Where overlaps are left unlisted, the two records that place different
+// bytes at the lowest such address among them all, read again from the
+// file.
+void MemoryMap::findConflict(ByteSource& file) {
+    if (overlapsNotListed_ == 0)
+        return; // every overlap is listed, and compared
+    std::vector<std::uint8_t> left, right;
+    const auto firstDifference = [&](const Extent& a, const Extent& b, std::uint64_t start,
+                                     std::uint64_t end) -> std::optional<std::uint64_t> {
+        const std::size_t count = static_cast<std::size_t>(end - start);
+        left.resize(count);
+        right.resize(count);
+        if (file.readAt(a.codeAt + (start - a.start), left.data(), count) != count ||
+            file.readAt(b.codeAt + (start - b.start), right.data(), count) != count)
+            return std::nullopt;
+        return start + (std::mismatch(left.begin(), left.end(), right.begin()).first - left.begin());
+    };
+    listConflict(overlaps_, overlapsNotListed_, firstConflict(extents_, firstDifference));
 }
 
 namespace {

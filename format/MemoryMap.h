@@ -78,6 +78,10 @@ public:
     // the order they start.
     const std::vector<Module>& modules() const { return modules_; }
     const std::vector<FirstWord>& firstWords() const { return firstWords_; }
+    // The overlaps of the first kMostOverlaps pairs of records, then the
+    // two records that place different bytes at the lowest such address
+    // where they are not among those (listConflict()), and how many more
+    // there are.
     const std::vector<Overlap>& overlaps() const { return overlaps_; }
     std::uint64_t overlapsNotListed() const { return overlapsNotListed_; }
     const std::vector<PastTheTop>& pastTheTop() const { return pastTheTop_; }
@@ -104,6 +108,7 @@ private:
     void makeRuns();
     void findOverlaps();
     void compareOverlaps(ByteSource& file);
+    void findConflict(ByteSource& file);
 
     Format format_;
     std::vector<Module> modules_;

@@ -25,4 +25,19 @@ std::string overlapText(const Overlap& o, const std::vector<std::string>* files)
     return records + " both place bytes at " + range + "; " + bytes[static_cast<int>(o.bytes)];
 }
 
+void listConflict(std::vector<Overlap>& overlaps, std::uint64_t& notListed,
+                  const std::optional<Overlap>& conflict) {
+    if (!conflict)
+        return;
+    const auto pair = [](const Overlap& o) {
+        return std::tie(o.firstFile, o.first, o.secondFile, o.second);
+    };
+    for (const Overlap& o : overlaps)
+        if (pair(o) == pair(*conflict))
+            return;
+    overlaps.push_back(*conflict);
+    if (notListed > 0)
+        --notListed;
+}
+
 } // namespace format

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -36,12 +37,29 @@ constexpr std::size_t kMostOverlaps = 1000;
 std::string overlapText(const Overlap& overlap,
                         const std::vector<std::string>* files = nullptr);
 
-// The overlaps of `extents`, ordered by their start addresses (each has
-// start, end(), file and offset), ordered by their records' places; the
-// first kMostOverlaps are listed, the rest counted in `notListed`. Each
-// extent overlaps those before it that end after its start: they are kept
-// in a heap by their ends, so that many records at one place take no more
-// than a logarithm each.
+// The overlap of two extents (each has start, end(), file and offset),
+// with the earlier record first.
+template <typename Extent>
+Overlap overlapOf(const Extent& a, const Extent& b) {
+    const Extent* earlier = &a;
+    const Extent* later = &b;
+    if (std::tie(later->file, later->offset) < std::tie(earlier->file, earlier->offset))
+        std::swap(earlier, later);
+    Overlap overlap;
+    overlap.firstFile = earlier->file;
+    overlap.first = earlier->offset;
+    overlap.secondFile = later->file;
+    overlap.second = later->offset;
+    overlap.start = std::max<std::uint64_t>(a.start, b.start);
+    overlap.end = std::min<std::uint64_t>(a.end(), b.end());
+    return overlap;
+}
+
+// The overlaps of `extents`, ordered by their start addresses, ordered by
+// their records' places; the first kMostOverlaps are listed, the rest
+// counted in `notListed`. Each extent overlaps those before it that end
+// after its start: they are kept in a heap by their ends, so that many
+// records at one place take no more than a logarithm each.
 template <typename Extent>
 void findOverlaps(const std::vector<Extent>& extents, std::vector<Overlap>& overlaps,
                   std::uint64_t& notListed) {
@@ -57,18 +75,7 @@ void findOverlaps(const std::vector<Extent>& extents, std::vector<Overlap>& over
                 notListed += open.size() - i;
                 break;
             }
-            const Extent* earlier = open[i];
-            const Extent* later = &e;
-            if (std::tie(later->file, later->offset) < std::tie(earlier->file, earlier->offset))
-                std::swap(earlier, later);
-            Overlap overlap;
-            overlap.firstFile = earlier->file;
-            overlap.first = earlier->offset;
-            overlap.secondFile = later->file;
-            overlap.second = later->offset;
-            overlap.start = e.start;
-            overlap.end = std::min<std::uint64_t>(open[i]->end(), e.end());
-            overlaps.push_back(overlap);
+            overlaps.push_back(overlapOf(*open[i], e));
         }
         open.push_back(&e);
         std::push_heap(open.begin(), open.end(), endsLater);
@@ -78,6 +85,48 @@ void findOverlaps(const std::vector<Extent>& extents, std::vector<Overlap>& over
                std::tie(b.firstFile, b.first, b.secondFile, b.second);
     });
 }
+
+// The two records that place different bytes at the lowest such address,
+// listed or not; nothing when no two do. `extents` are ordered by their
+// start addresses; `firstDifference(a, b, start, end)` gives the first
+// address from `start` to before `end` where the bytes of `a` and `b`
+// differ, `end` where none do, or nothing where they cannot be had.
+//
+// Each extent is compared with one before it: the one that reaches
+// furthest, which holds every address of it that any earlier one holds.
+// At any address, then, each record but the first to start is compared
+// with one that started before it, and all of them are equal there exactly
+// when every such pair is: each byte of the file is read at most twice,
+// however many records lie at one place.
+template <typename Extent, typename FirstDifference>
+std::optional<Overlap> firstConflict(const std::vector<Extent>& extents,
+                                     FirstDifference firstDifference) {
+    std::optional<Overlap> found;
+    std::uint64_t lowest = 0; // the address where the records found differ
+    const Extent* furthest = nullptr;
+    for (const Extent& e : extents) {
+        if (found && e.start >= lowest)
+            break; // no later extent can differ below it
+        if (furthest && furthest->end() > e.start) {
+            const std::uint64_t end = std::min<std::uint64_t>(furthest->end(), e.end());
+            const std::optional<std::uint64_t> at = firstDifference(*furthest, e, e.start, end);
+            if (at && *at < end && (!found || *at < lowest)) {
+                found = overlapOf(*furthest, e);
+                found->bytes = Overlap::Bytes::Differ;
+                lowest = *at;
+            }
+        }
+        if (!furthest || e.end() > furthest->end())
+            furthest = &e;
+    }
+    return found;
+}
+
+// Lists `conflict` after the overlaps listed, unless it is among them:
+// records that place different bytes at one address are named, whatever
+// was listed before them.
+void listConflict(std::vector<Overlap>& overlaps, std::uint64_t& notListed,
+                  const std::optional<Overlap>& conflict);
 
 } // namespace format
 

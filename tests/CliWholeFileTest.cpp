@@ -3,11 +3,14 @@
 // four as a user runs them, gives the same line on standard error and exit
 // status 1 after what could be read; image writes nothing then. What
 // convert takes, they take.
+#include <nlohmann/json.hpp>
+
 #include "CliSupport.h"
 
 namespace {
 
 using namespace clitest;
+using Json = nlohmann::json;
 
 // The example with `bytes` in place of its bytes from `at` on, for `count`
 // of them.
@@ -161,22 +164,39 @@ TEST_F(MarlockTool, DiffSaysARecordIsCutShort) {
 }
 
 // Records that place different bytes at one address are named, with the
-// address and both records, however many overlaps were listed before them.
-TEST_F(MarlockTool, ImageNamesAConflictPastTheListedOverlaps) {
+// address and both records, however many overlaps were listed before them:
+// by image, which refuses them, and by map, which warns of them.
+TEST_F(MarlockTool, ImageAndMapNameAConflictPastTheListedOverlaps) {
     Bytes file = cat({aomf::fileStart(), aomf::moduleStart("m")}); // 0, 12
     for (int i = 0; i < 50; ++i)                                    // 18, 33, ...: 1,225 overlaps
         file = cat({file, aomf::code(1, 0x100, {1, 2, 3})});
     file = cat({file, aomf::code(1, 0x5000, {9}), aomf::code(1, 0x5000, {8}), aomf::moduleEnd()});
     put("o.aof", file);
-    const std::string conflict = "marlock: o.aof: the records at offsets 768 and 781 both place "
-                                 "bytes at 00005000 to 00005000; the bytes there differ\n";
+    const std::string conflict = "the records at offsets 768 and 781 both place bytes at 00005000 "
+                                 "to 00005000; the bytes there differ";
     for (const char* args : {"image o.aof -o o.hex", "-q image o.aof -o o.hex"}) {
         SCOPED_TRACE(args);
         const Outcome r = run(args);
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(conflict), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("marlock: o.aof: " + conflict + "\n"), std::string::npos) << r.err;
         EXPECT_FALSE(exists("o.hex"));
     }
+    // Under -q the image says why it refuses, not how many overlaps it
+    // passed over.
+    EXPECT_EQ(run("-q image o.aof -o o.hex").err.find("not listed"), std::string::npos);
+
+    Outcome r = run("map o.aof");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("marlock: o.aof: warning: " + conflict + "\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("marlock: o.aof: warning: 225 more overlaps are not listed\n"),
+              std::string::npos);
+    r = run("map --json o.aof");
+    const Json overlaps = Json::parse(r.out)["overlaps"];
+    ASSERT_EQ(overlaps.size(), 1001u);
+    EXPECT_EQ(overlaps.back()["offsets"], Json::parse("[768, 781]"));
+    EXPECT_EQ(overlaps.back()["bytes"], "differ");
+    EXPECT_EQ(Json::parse(r.out)["overlaps_not_listed"], 225);
 }
 
 } // namespace

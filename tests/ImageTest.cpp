@@ -3,6 +3,8 @@
 // from the formats' record layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,14 +173,86 @@ TEST(CodeImage, TheLaterRecordWinsWhereRecordsOverlap) {
     EXPECT_EQ(binary(differ, 0x0F, 0x13), "XYbZ");
 
     // 1,100 copies of one record, the last of them different: its overlaps
-    // are past the listed thousand, and still tell.
+    // are past the listed thousand, and still tell; the two that differ
+    // are listed after them.
     std::vector<Chunk> copies(1100, Chunk{0x40, {1, 2, 3}});
     copies.back().bytes = {1, 2, 4};
     const CodeImage many = imageOf(copies);
-    EXPECT_EQ(many.overlaps().size(), format::kMostOverlaps);
+    ASSERT_EQ(many.overlaps().size(), format::kMostOverlaps + 1);
     EXPECT_TRUE(many.differ());
+    const format::Overlap& conflict = many.overlaps().back();
+    EXPECT_EQ(conflict.bytes, format::Overlap::Bytes::Differ);
+    EXPECT_EQ(conflict.first, 100u);
+    EXPECT_EQ(conflict.second, 110000u);
+    EXPECT_EQ(many.overlapsNotListed(), 1100u * 1099 / 2 - format::kMostOverlaps - 1);
     EXPECT_EQ(binary(many, 0x40, 0x43), std::string("\x01\x02\x04", 3));
 }
+
+// The two records that differ at the lowest address where any do, however
+// many lie at one place: each is held against the one before it that
+// reaches furthest.
+struct ConflictCase {
+    const char* name;
+    std::vector<Chunk> records; // at offsets 100, 200, ...
+    std::uint64_t first = 0, second = 0; // 0: no two differ
+};
+
+class FirstConflict : public ::testing::TestWithParam<ConflictCase> {};
+
+TEST_P(FirstConflict, NamesTheRecordsThatDifferFirst) {
+    const ConflictCase& c = GetParam();
+    struct Extent {
+        std::uint64_t start;
+        const Bytes* bytes;
+        std::uint32_t file;
+        std::uint64_t offset;
+        std::uint64_t end() const { return start + bytes->size(); }
+    };
+    std::vector<Extent> extents;
+    for (std::size_t i = 0; i < c.records.size(); ++i)
+        extents.push_back({c.records[i].address, &c.records[i].bytes, 0, 100 * (i + 1)});
+    std::stable_sort(extents.begin(), extents.end(),
+                     [](const Extent& a, const Extent& b) { return a.start < b.start; });
+    const auto firstDifference = [](const Extent& a, const Extent& b, std::uint64_t start,
+                                    std::uint64_t end) -> std::optional<std::uint64_t> {
+        for (std::uint64_t at = start; at < end; ++at)
+            if ((*a.bytes)[at - a.start] != (*b.bytes)[at - b.start])
+                return at;
+        return end;
+    };
+    const std::optional<format::Overlap> found = format::firstConflict(extents, firstDifference);
+    EXPECT_EQ(imageOf(c.records).differ(), c.first != 0);
+    if (c.first == 0) {
+        EXPECT_FALSE(found);
+        return;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->first, c.first);
+    EXPECT_EQ(found->second, c.second);
+    EXPECT_EQ(found->bytes, format::Overlap::Bytes::Differ);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodeImage, FirstConflict,
+    ::testing::Values(
+        ConflictCase{"AllTheSame", {{0x10, {1, 2, 3, 4}}, {0x11, {2, 3}}, {0x12, {3, 4}}}},
+        ConflictCase{"Touching", {{0x10, {1, 2}}, {0x12, {9, 9}}}},
+        // The third differs from the first, which reaches past the second.
+        ConflictCase{"PastTheOneBefore", {{0x10, {1, 2, 3, 4}}, {0x10, {1}}, {0x13, {5}}}, 100, 300},
+        // A long record over small ones: the later small one differs.
+        ConflictCase{"InsideALongRecord",
+                     {{0x10, {1, 2, 3, 4, 5, 6}}, {0x11, {2}}, {0x14, {5}}, {0x15, {7}}},
+                     100,
+                     400},
+        // Two conflicts: the one at the lower address is named, though its
+        // records come later in the file.
+        ConflictCase{"TheLowerAddress",
+                     {{0x30, {1, 2}}, {0x31, {3}}, {0x10, {1, 2}}, {0x11, {4}}},
+                     300,
+                     400},
+        // Records later in the file but lower in memory reach into it.
+        ConflictCase{"ALaterRecordBelow", {{0x12, {1, 2}}, {0x10, {0, 0, 1, 3}}}, 100, 200}),
+    [](const ::testing::TestParamInfo<ConflictCase>& info) { return info.param.name; });
 
 TEST(CodeImage, SelectsByFirstWordAndKeepsTheBytesPastTheTopApart) {
     CodeImage image(0x0002);
