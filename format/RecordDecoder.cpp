@@ -294,7 +294,7 @@ DecodedRecord RecordBuilder::take(const FramedRecord& r, const std::string& faul
         d.checksum = r.body.back();
         d.expectedChecksum = expectedChecksum;
     }
-    d.cut = r.truncated;
+    d.cut = r.truncated || r.lastByteMissing;
     d.decoded = fault.empty();
     if (!d.decoded)
         fail(d, r, fault);

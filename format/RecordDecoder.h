@@ -76,7 +76,7 @@ struct DecodedRecord {
     bool decoded = false;
     std::string reason;
     std::vector<std::uint8_t> raw;
-    bool cut = false; // the file ends inside the record
+    bool cut = false; // the file ends inside the record, or just before its checksum
 
     FieldList fields;
     // Records made of a list of like entries (symbols, members, values)

@@ -160,7 +160,9 @@ public:
         : a_(a), b_(b), rules_(rules) {}
 
     std::vector<Difference> find() {
-        if (!a_.decoded || !b_.decoded)
+        if (cutShortOfTheOther())
+            cutShort();
+        else if (!a_.decoded || !b_.decoded)
             undecoded();
         else
             decoded();
@@ -215,37 +217,49 @@ private:
         }
     }
 
-    // A record that the file ends inside, against the whole record: how
-    // much of it the file holds, and whether that much is the same.
-    void cutShort() {
+    // A record cut short where the other file has it whole (a record that
+    // the file ends inside, wherever, or one that decodes without the
+    // checksum it lacks): not every byte differs, only the end is missing.
+    bool cutShortOfTheOther() const {
         const DecodedRecord& cut = a_.cut ? a_ : b_;
         const DecodedRecord& whole = a_.cut ? b_ : a_;
+        return a_.cut != b_.cut && a_.type == b_.type &&
+               (!cut.hasLength || cut.length == whole.length);
+    }
+
+    // The record's bytes as its file holds them: the type, the length
+    // field or as much of it as there is, the rest.
+    static std::vector<std::uint8_t> held(const DecodedRecord& d) {
+        std::vector<std::uint8_t> bytes{d.type};
+        if (d.hasLength) {
+            bytes.push_back(static_cast<std::uint8_t>(d.length));
+            bytes.push_back(static_cast<std::uint8_t>(d.length >> 8));
+        }
+        bytes.insert(bytes.end(), d.raw.begin(), d.raw.end());
+        return bytes;
+    }
+
+    // How much of the record the file cut short holds, and whether that
+    // much is the same.
+    void cutShort() {
+        const std::vector<std::uint8_t> bytesA = held(a_), bytesB = held(b_);
         const std::string& name = a_.cut ? rules_.nameA : rules_.nameB;
-        const std::size_t held = cut.raw.size();
-        const std::size_t size = whole.raw.size();
-        std::size_t differs = 0;
-        while (differs < std::min(held, size) && cut.raw[differs] == whole.raw[differs])
-            ++differs;
+        const std::size_t common = std::min(bytesA.size(), bytesB.size());
+        const std::size_t differs = static_cast<std::size_t>(
+            std::mismatch(bytesA.begin(), bytesA.begin() + common, bytesB.begin()).first -
+            bytesA.begin());
         std::string text = "the file " + name + " ends inside the record, after " +
-                           std::to_string(3 + held) + " of its " + std::to_string(3 + size) +
-                           " bytes";
-        text += differs == std::min(held, size)
-                    ? ", which are the same in both"
-                    : "; they differ first at byte " + std::to_string(3 + differs) + " (" +
-                          hex(a_.raw[differs]) + " / " + hex(b_.raw[differs]) + ")";
-        const std::uint32_t bytesA = static_cast<std::uint32_t>(3 + a_.raw.size());
-        const std::uint32_t bytesB = static_cast<std::uint32_t>(3 + b_.raw.size());
-        add("cut", numberField(bytesA), numberField(bytesB), text);
+                           std::to_string(common) + " of its " +
+                           std::to_string(std::max(bytesA.size(), bytesB.size())) + " bytes";
+        text += differs == common ? ", which are the same in both"
+                                  : "; they differ first at byte " + std::to_string(differs) +
+                                        " (" + hex(bytesA[differs]) + " / " +
+                                        hex(bytesB[differs]) + ")";
+        add("cut", numberField(static_cast<std::uint32_t>(bytesA.size())),
+            numberField(static_cast<std::uint32_t>(bytesB.size())), text);
     }
 
     void undecoded() {
-        // A record cut short where the other file has it whole: not every
-        // byte differs, only the end is missing.
-        if (a_.cut != b_.cut && a_.hasLength && b_.hasLength && a_.type == b_.type &&
-            a_.length == b_.length) {
-            cutShort();
-            return;
-        }
         auto state = [](const DecodedRecord& d) {
             return d.decoded ? std::string("decoded") : "cannot decode (" + d.reason + ")";
         };

@@ -155,12 +155,37 @@ TEST_F(MarlockTool, DiffSaysARecordIsCutShort) {
     putExample();
     ASSERT_EQ(run("convert blink.aof").status, 0);
     const Bytes abs = contents("blink.abs");
-    put("cut.abs", Bytes(abs.begin(), abs.begin() + 150)); // inside the scope record at 146
-    const Outcome r = run("diff cut.abs blink.abs");
-    EXPECT_EQ(r.status, 1);
-    const std::string first = r.out.substr(0, r.out.find('\n'));
-    EXPECT_EQ(first, "offset 146 / 146  type 0x0A (scope)  cut: the file cut.abs ends inside the "
-                     "record, after 4 of its 12 bytes, which are the same in both");
+    const Bytes aof = contents("blink.aof");
+    const struct {
+        const char* file;
+        Bytes bytes;
+        const char* whole;
+        const char* first; // the first line of the differences
+    } cuts[] = {
+        // Inside the scope record at 146 of the converted example: after its
+        // content's first byte, inside its length field, after its type.
+        {"cut.abs", Bytes(abs.begin(), abs.begin() + 150), "blink.abs",
+         "offset 146 / 146  type 0x0A (scope)  cut: the file cut.abs ends inside the record, "
+         "after 4 of its 12 bytes, which are the same in both"},
+        {"length.abs", Bytes(abs.begin(), abs.begin() + 148), "blink.abs",
+         "offset 146 / 146  type 0x0A (scope)  cut: the file length.abs ends inside the record, "
+         "after 2 of its 12 bytes, which are the same in both"},
+        {"type.abs", Bytes(abs.begin(), abs.begin() + 147), "blink.abs",
+         "offset 146 / 146  type 0x0A (scope)  cut: the file type.abs ends inside the record, "
+         "after 1 of its 12 bytes, which are the same in both"},
+        // The example without the checksum of its last record (at 609),
+        // which a conversion reads without it.
+        {"checksum.aof", Bytes(aof.begin(), aof.end() - 1), "blink.aof",
+         "offset 609 / 609  type 0xC6 (module end)  cut: the file checksum.aof ends inside the "
+         "record, after 4 of its 5 bytes, which are the same in both"},
+    };
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.file);
+        put(cut.file, cut.bytes);
+        const Outcome r = run(std::string("diff ") + cut.file + " " + cut.whole);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n')), cut.first);
+    }
 }
 
 // Records that place different bytes at one address are named, with the
