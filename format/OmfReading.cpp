@@ -94,11 +94,10 @@ bool OmfReading::next(FramedRecord& record, RecordConsumer& consumer) {
         fault_ = "its type is not one of an OMF XA file";
     } else {
         KeptFields fields(consumer);
-        std::string reason;
-        const bool decoded = decodeOmfFields(record, fields, reason);
+        const std::optional<ReadError> error = decodeOmfFields(record, fields);
         fault_ = unknownShape(record.type, fields);
-        if (fault_.empty() && !decoded)
-            fault_ = reason;
+        if (fault_.empty() && error)
+            fault_ = error->reason;
         if (fault_.empty()) {
             if (record.type == static_cast<std::uint8_t>(OmfRecord::Scope))
                 follow(structure_, fields);

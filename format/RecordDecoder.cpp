@@ -242,17 +242,15 @@ bool isSymbolRecord(std::uint8_t type, Format format) {
            type == static_cast<std::uint8_t>(AomfRecord::SymbolsAlso);
 }
 
-bool decodeOmfFields(const FramedRecord& r, FieldSink& sink, std::string& reason) {
-    reason = unframed(r);
-    if (!reason.empty())
-        return false;
+std::optional<ReadError> decodeOmfFields(const FramedRecord& r, FieldSink& sink) {
+    if (const char* reason = unframed(r); *reason)
+        return ReadError{r.offset, r.type, reason};
     ByteCursor c(r.body.data(), r.body.size() - 1);
     try {
         decodeOmf(c, r.type, r.offset + 3, sink);
-        return true;
+        return std::nullopt;
     } catch (const ByteCursor::Short& why) {
-        reason = why.what();
-        return false;
+        return ReadError{r.offset, r.type, why.what()};
     }
 }
 

@@ -8,6 +8,7 @@
 #define MARLOCK_FORMAT_RECORD_DECODER_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,10 +169,17 @@ private:
     FieldList* into_ = &d_.fields;
 };
 
-// Reads the fields of an OMF XA record into `sink`; false, with the
-// reason, when the record does not decode (the sink may then have taken
-// some of its fields).
-bool decodeOmfFields(const FramedRecord& record, FieldSink& sink, std::string& reason);
+// Where and why: a record of the file (its offset and type byte), or the
+// file as a whole (type -1), and the reason in words.
+struct ReadError {
+    std::uint64_t offset = 0;
+    int type = -1;
+    std::string reason;
+};
+
+// Reads the fields of an OMF XA record into `sink`; where the record does
+// not decode, why (the sink may then have taken some of its fields).
+std::optional<ReadError> decodeOmfFields(const FramedRecord& record, FieldSink& sink);
 
 bool isCodeRecord(std::uint8_t type, Format format);
 // Whether the record type is one of the format's (format/AomfRecords.def,

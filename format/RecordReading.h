@@ -18,14 +18,6 @@
 
 namespace format {
 
-// Where and why: a record of the file (its offset and type byte), or the
-// file as a whole (type -1), and the reason in words.
-struct ReadError {
-    std::uint64_t offset = 0;
-    int type = -1;
-    std::string reason;
-};
-
 // "offset 12: record 0x72 (symbols) does not decode: symbol kind 0x02 is
 // not converted", "offset 614: the file ends inside module \"DELAY\"".
 std::string readErrorText(const ReadError& error, Format format);
