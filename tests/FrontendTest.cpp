@@ -14,13 +14,13 @@
 #include "HelpTopics.h"
 #include "MainApp.h"
 #include "MainDlg.h"
+#include "MarlockVersion.h"
 #include "MessageLayout.h"
 #include "PathSplit.h"
 #include "WindowPlacement.h"
 
 #if !defined(_WIN32) // (the test support brings <windows.h>, whose names the framework has)
 #include "TestSupport.h"
-#include "MarlockVersion.h"
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
