@@ -53,37 +53,13 @@ void CodeImage::finish() {
     findOverlaps(pieces_, overlaps_, overlapsNotListed_);
     if (overlaps_.empty())
         return;
-    // The pieces of the listed overlaps, found by their records' places.
-    const auto place = [](const Piece* p) { return std::make_pair(p->file, p->offset); };
-    std::vector<const Piece*> byPlace;
-    for (const Piece& p : pieces_)
-        byPlace.push_back(&p);
-    std::sort(byPlace.begin(), byPlace.end(),
-              [&place](const Piece* a, const Piece* b) { return place(a) < place(b); });
-    const auto at = [&](std::uint32_t file, std::uint64_t offset) {
-        return *std::lower_bound(byPlace.begin(), byPlace.end(), std::make_pair(file, offset),
-                                 [&place](const Piece* p, const std::pair<std::uint32_t,
-                                                                         std::uint64_t>& o) {
-                                     return place(p) < o;
-                                 });
-    };
-    for (Overlap& o : overlaps_) {
-        const Piece& a = *at(o.firstFile, o.first);
-        const Piece& b = *at(o.secondFile, o.second);
-        const std::size_t count = static_cast<std::size_t>(o.end - o.start);
-        o.bytes = std::memcmp(a.bytes + (o.start - a.start), b.bytes + (o.start - b.start), count)
-                      ? Overlap::Bytes::Differ
-                      : Overlap::Bytes::Same;
-    }
-    const std::optional<Overlap> conflict =
-        firstConflict(pieces_, [](const Piece& a, const Piece& b, std::uint64_t start,
-                                  std::uint64_t end) -> std::optional<std::uint64_t> {
-            const std::uint8_t* x = a.bytes + (start - a.start);
-            const std::uint8_t* y = b.bytes + (start - b.start);
-            return start + (std::mismatch(x, x + (end - start), y).first - x);
-        });
-    differ_ = conflict.has_value();
-    listConflict(overlaps_, overlapsNotListed_, conflict);
+    differ_ = compareOverlaps(pieces_, overlaps_, overlapsNotListed_,
+                              [](const Piece& a, const Piece& b, std::uint64_t start,
+                                 std::uint64_t end) -> std::optional<std::uint64_t> {
+                                  const std::uint8_t* x = a.bytes + (start - a.start);
+                                  const std::uint8_t* y = b.bytes + (start - b.start);
+                                  return start + (std::mismatch(x, x + (end - start), y).first - x);
+                              });
     resolve();
 }
 

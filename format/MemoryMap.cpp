@@ -78,7 +78,6 @@ void MemoryMap::finish(ByteSource& file) {
     makeRuns();
     findOverlaps();
     compareOverlaps(file);
-    findConflict(file);
     for (const auto& [word, counts] : words_)
         firstWords_.push_back(counts);
 }
@@ -117,37 +116,8 @@ void MemoryMap::findOverlaps() {
     format::findOverlaps(extents_, overlaps_, overlapsNotListed_);
 }
 
-// The bytes of both records where they overlap, read again from the file.
+// The bytes of the records where they overlap, read again from the file.
 void MemoryMap::compareOverlaps(ByteSource& file) {
-    std::vector<const Extent*> byOffset;
-    for (const Extent& e : extents_)
-        byOffset.push_back(&e);
-    std::sort(byOffset.begin(), byOffset.end(),
-              [](const Extent* a, const Extent* b) { return a->offset < b->offset; });
-    const auto extentAt = [&byOffset](std::uint64_t offset) {
-        return *std::lower_bound(byOffset.begin(), byOffset.end(), offset,
-                                 [](const Extent* e, std::uint64_t at) { return e->offset < at; });
-    };
-    std::vector<std::uint8_t> left, right;
-    for (Overlap& overlap : overlaps_) {
-        const std::size_t count = static_cast<std::size_t>(overlap.end - overlap.start);
-        const Extent* a = extentAt(overlap.first);
-        const Extent* b = extentAt(overlap.second);
-        left.resize(count);
-        right.resize(count);
-        if (file.readAt(a->codeAt + (overlap.start - a->start), left.data(), count) != count ||
-            file.readAt(b->codeAt + (overlap.start - b->start), right.data(), count) != count)
-            continue;
-        overlap.bytes = left == right ? Bytes::Same : Bytes::Differ;
-    }
-}
-
-// Where overlaps are left unlisted, the two records that place different
-// bytes at the lowest such address among them all, read again from the
-// file.
-void MemoryMap::findConflict(ByteSource& file) {
-    if (overlapsNotListed_ == 0)
-        return; // every overlap is listed, and compared
     std::vector<std::uint8_t> left, right;
     const auto firstDifference = [&](const Extent& a, const Extent& b, std::uint64_t start,
                                      std::uint64_t end) -> std::optional<std::uint64_t> {
@@ -159,7 +129,7 @@ void MemoryMap::findConflict(ByteSource& file) {
             return std::nullopt;
         return start + (std::mismatch(left.begin(), left.end(), right.begin()).first - left.begin());
     };
-    listConflict(overlaps_, overlapsNotListed_, firstConflict(extents_, firstDifference));
+    format::compareOverlaps(extents_, overlaps_, overlapsNotListed_, firstDifference);
 }
 
 namespace {

@@ -108,7 +108,6 @@ private:
     void makeRuns();
     void findOverlaps();
     void compareOverlaps(ByteSource& file);
-    void findConflict(ByteSource& file);
 
     Format format_;
     std::vector<Module> modules_;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace format {
@@ -122,11 +123,49 @@ std::optional<Overlap> firstConflict(const std::vector<Extent>& extents,
     return found;
 }
 
-// Lists `conflict` after the overlaps listed, unless it is among them:
-// records that place different bytes at one address are named, whatever
-// was listed before them.
+// Lists `conflict` after the overlaps listed, unless it is among them.
 void listConflict(std::vector<Overlap>& overlaps, std::uint64_t& notListed,
                   const std::optional<Overlap>& conflict);
+
+// Judges the bytes of each listed overlap; then, where overlaps are left
+// unlisted, lists after them the two records that differ at the lowest
+// such address: records that place different bytes at one address are
+// named, whatever was listed before them. `extents` and `firstDifference`
+// as for firstConflict(). Returns whether any two records place different
+// bytes at one address, as far as their bytes can be had.
+template <typename Extent, typename FirstDifference>
+bool compareOverlaps(const std::vector<Extent>& extents, std::vector<Overlap>& overlaps,
+                     std::uint64_t& notListed, FirstDifference firstDifference) {
+    // The extents of the listed overlaps, found by their records' places.
+    const auto place = [](const Extent* e) { return std::make_pair(e->file, e->offset); };
+    std::vector<const Extent*> byPlace;
+    for (const Extent& e : extents)
+        byPlace.push_back(&e);
+    std::sort(byPlace.begin(), byPlace.end(),
+              [&place](const Extent* a, const Extent* b) { return place(a) < place(b); });
+    const auto at = [&](std::uint32_t file, std::uint64_t offset) -> const Extent& {
+        return **std::lower_bound(
+            byPlace.begin(), byPlace.end(), std::make_pair(file, offset),
+            [&place](const Extent* e, const std::pair<std::uint32_t, std::uint64_t>& p) {
+                return place(e) < p;
+            });
+    };
+    bool differ = false;
+    for (Overlap& o : overlaps) {
+        const std::optional<std::uint64_t> difference =
+            firstDifference(at(o.firstFile, o.first), at(o.secondFile, o.second), o.start, o.end);
+        o.bytes = !difference        ? Overlap::Bytes::NotCompared
+                  : *difference < o.end ? Overlap::Bytes::Differ
+                                        : Overlap::Bytes::Same;
+        differ = differ || o.bytes == Overlap::Bytes::Differ;
+    }
+    if (notListed > 0) {
+        const std::optional<Overlap> conflict = firstConflict(extents, firstDifference);
+        differ = differ || conflict;
+        listConflict(overlaps, notListed, conflict);
+    }
+    return differ;
+}
 
 } // namespace format
 
