@@ -172,34 +172,33 @@ bool sound(const CodeImage& image, const ImageOptions& options, const std::strin
     return sound;
 }
 
+// Hands the pieces to the writer of a text format, in the order of their
+// addresses, and ends its file.
+template <typename Writer>
+void writePieces(Writer&& writer, const std::vector<CodeImage::Piece>& pieces) {
+    for (const CodeImage::Piece& p : pieces)
+        writer.write(p.start, p.bytes, p.count);
+    writer.finish();
+}
+
 void writeImage(const std::vector<CodeImage::Piece>& pieces, const ImageOptions& options,
                 std::uint64_t start, std::uint64_t end, const std::string& header,
                 OutputFile& output) {
     OutputSink sink(output, options.format != ImageFormat::Binary);
     switch (options.format) {
-    case ImageFormat::IntelHex: {
-        format::IntelHexWriter hex(sink, options.lineLength);
-        for (const CodeImage::Piece& p : pieces)
-            hex.write(p.start, p.bytes, p.count);
-        hex.finish();
+    case ImageFormat::IntelHex:
+        writePieces(format::IntelHexWriter(sink, options.lineLength), pieces);
         break;
-    }
     case ImageFormat::SRecord: {
         const std::uint64_t last = pieces.empty() ? 0 : pieces.back().end();
-        format::SRecordWriter srec(sink, options.lineLength,
-                                   format::SRecordWriter::addressBytesFor(last), header);
-        for (const CodeImage::Piece& p : pieces)
-            srec.write(p.start, p.bytes, p.count);
-        srec.finish();
+        writePieces(format::SRecordWriter(sink, options.lineLength,
+                                          format::SRecordWriter::addressBytesFor(last), header),
+                    pieces);
         break;
     }
-    case ImageFormat::Verilog: {
-        format::VerilogHexWriter verilog(sink, options.lineLength);
-        for (const CodeImage::Piece& p : pieces)
-            verilog.write(p.start, p.bytes, p.count);
-        verilog.finish();
+    case ImageFormat::Verilog:
+        writePieces(format::VerilogHexWriter(sink, options.lineLength), pieces);
         break;
-    }
     case ImageFormat::Binary:
         format::writeBinary(sink, pieces, start, std::max(start, end), options.gapFill);
         break;
